@@ -1,0 +1,68 @@
+#include "base/file_io.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileIoTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() / ("file_io_test_" + std::to_string(::getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+  size_t FileCount() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
+  }
+  fs::path m_dir;
+};
+
+TEST_F(FileIoTest, CommitReplacesOldContent) {
+  std::string path = (m_dir / "out.bin").string();
+  const uint8_t old_bytes[] = {9, 9, 9, 9};
+  ASSERT_TRUE(base::WriteFileAtomically(path, old_bytes));
+  std::vector<uint8_t> big(200000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+  base::AtomicFile file;
+  ASSERT_TRUE(file.Open(path));
+  ASSERT_TRUE(file.Write(std::span(big).first(10)));
+  ASSERT_TRUE(file.Write(std::span(big).subspan(10)));
+  // Until the commit the old file is untouched.
+  EXPECT_EQ(base::ReadWholeFile(path, 100), std::vector<uint8_t>(old_bytes, old_bytes + 4));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(base::ReadWholeFile(path, big.size()), big);
+  EXPECT_EQ(FileCount(), 1u);
+}
+
+TEST_F(FileIoTest, AbandonedWriteLeavesTargetAndNoTemporary) {
+  std::string path = (m_dir / "keep.bin").string();
+  const uint8_t old_bytes[] = {1, 2, 3};
+  ASSERT_TRUE(base::WriteFileAtomically(path, old_bytes));
+  {
+    base::AtomicFile file;
+    ASSERT_TRUE(file.Open(path));
+    const uint8_t junk[] = {7};
+    ASSERT_TRUE(file.Write(junk));
+  }
+  EXPECT_EQ(base::ReadWholeFile(path, 100), std::vector<uint8_t>(old_bytes, old_bytes + 3));
+  EXPECT_EQ(FileCount(), 1u);
+}
+
+TEST_F(FileIoTest, ErrorsAreReported) {
+  std::string error;
+  EXPECT_FALSE(base::ReadWholeFile((m_dir / "missing").string(), 10, &error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos);
+  const uint8_t bytes[] = {1, 2, 3};
+  std::string path = (m_dir / "three").string();
+  ASSERT_TRUE(base::WriteFileAtomically(path, bytes));
+  EXPECT_FALSE(base::ReadWholeFile(path, 2, &error));
+  EXPECT_NE(error.find("larger than 2"), std::string::npos);
+  EXPECT_FALSE(base::WriteFileAtomically((m_dir / "no_such_dir" / "x").string(), bytes, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+} // namespace
