@@ -1,0 +1,53 @@
+#pragma once
+
+// Builds the console that the built-in transport and the `cartsim` server
+// use: every service installed, state loaded from the files the user names
+// or from the built-in content.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cartsim/console.h"
+
+namespace cartsim {
+
+enum class FrameDepth : uint8_t { Bits15 = 0, Bits24 = 1 };
+
+struct ConsoleOptions {
+  uint16_t version = DEFAULT_FIRMWARE_VERSION;
+  Faults faults;
+  // Services to answer as unavailable or refused (by service number).
+  std::array<ServiceState, 256> service_states = MakeAvailable();
+
+  // Card images of slots 0 and 1 (raw 131072-byte files); empty means a
+  // freshly formatted card kept in memory. Changed images are written back
+  // unless `cards_in_memory` is set.
+  std::array<std::string, 2> card_paths;
+  std::array<bool, 2> card_inserted = {true, true};
+  bool cards_in_memory = false;
+  // Slot holding a PocketStation, if any.
+  std::optional<uint8_t> pocketstation_slot;
+
+  // Picture shown in the frame buffer (BMP or binary PPM); empty means the
+  // built-in test pattern.
+  std::string picture_path;
+  FrameDepth frame_depth = FrameDepth::Bits15;
+
+  // Sound memory image (SBD file, exactly 524288 bytes); empty means the
+  // built-in demo samples.
+  std::string sound_path;
+
+  static std::array<ServiceState, 256> MakeAvailable() {
+    std::array<ServiceState, 256> states;
+    states.fill(ServiceState::Available);
+    return states;
+  }
+};
+
+// The console, or nothing with `error` set when a named file cannot be used.
+std::unique_ptr<Console> BuildDefaultConsole(const ConsoleOptions& options, std::string* error = nullptr);
+
+} // namespace cartsim

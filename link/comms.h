@@ -1,0 +1,91 @@
+#pragma once
+
+// libcomms: the link between a program and the console's cartridge.
+//
+// A program owns one LinkRecord for its whole run and passes it first to
+// every call. Start-up: store the setting bytes, ReadRegComms(record, 0),
+// SetCommsPort(record). A command is SendMarvexComm with its code, then the
+// command's arguments (Send*) and replies (Rec*), in the order the command
+// defines. Every call reports success or failure; after a failure the
+// command is over and the next SendMarvexComm starts cleanly.
+//
+// Waits: every wait for the cartridge lasts at most `timeout` milliseconds
+// (0 means the saved setting). A block transfer fails within a few
+// milliseconds once a cancel flag is non-zero. SendMarvexComm clears both
+// cancel flags: a cancel belongs to the command under way.
+//
+// Threads: one operation at a time per record, guarded by the program with
+// the busy marker (claimed by compare-and-swap from 0). Other threads may
+// read the progress counters and set the cancel flags at any time.
+// DialogBoxComms may run during a transfer: new settings take effect at the
+// next SendMarvexComm.
+//
+// Multi-byte values travel little-endian.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "link/port_settings.h"
+
+#define COMMS_API __attribute__((visibility("default")))
+
+namespace comms {
+
+class LinkPort; // the open transport, owned by the record
+
+struct COMMS_API LinkRecord {
+  LinkRecord();
+  ~LinkRecord();
+  LinkRecord(const LinkRecord&) = delete;
+  LinkRecord& operator=(const LinkRecord&) = delete;
+
+  std::atomic<uint32_t> busy{0};           // set and cleared by the program
+  std::atomic<uint32_t> progress_total{0}; // bytes of the block under way
+  std::atomic<uint32_t> progress_done{0};  // bytes moved so far
+  uint32_t timeout = 0;                    // milliseconds per wait; 0 = saved setting
+  uint32_t checksum = 0;                   // SendBlock adds each sent byte; low 16 bits used
+  std::atomic<uint8_t> cancel[2] = {0, 0}; // non-zero: fail the transfer under way
+  uint8_t settings[3] = {0, 0, 0};         // stored by the program; carried, not interpreted
+
+  std::unique_ptr<LinkPort> port; // the library's own; null before SetCommsPort
+};
+
+// Loads the saved port settings into the record (the second argument is
+// reserved and must be 0). A missing or damaged file loads the defaults,
+// which is still a success.
+COMMS_API bool ReadRegComms(LinkRecord& link, int reserved);
+// Opens the port of the loaded settings (the built-in cartridge when none
+// were loaded). False when the cartridge cannot be reached now; the next
+// SendMarvexComm tries again.
+COMMS_API bool SetCommsPort(LinkRecord& link);
+// Closes the port.
+COMMS_API bool RestoreCommsPort(LinkRecord& link);
+// The modal "Setting Port" dialog; true when the user saved new settings.
+COMMS_API bool DialogBoxComms(LinkRecord& link, int reserved);
+
+// Starts command `code`: the cartridge has taken it when this returns true.
+COMMS_API bool SendMarvexComm(LinkRecord& link, uint8_t code);
+// Sends one byte; the result is the byte the cartridge answers.
+COMMS_API std::optional<uint8_t> SendByte(LinkRecord& link, uint8_t value);
+COMMS_API bool SendWord(LinkRecord& link, uint16_t value);
+COMMS_API bool SendDWord(LinkRecord& link, uint32_t value);
+// Sends the block in pieces, adding every byte into `checksum` and advancing
+// the progress counters.
+COMMS_API bool SendBlock(LinkRecord& link, std::span<const uint8_t> block);
+// Fills the whole buffer, advancing the progress counters. Never writes past
+// the buffer; on failure its content is unspecified.
+COMMS_API bool RecBlock(LinkRecord& link, std::span<uint8_t> buffer);
+COMMS_API std::optional<uint8_t> RecByte(LinkRecord& link);
+COMMS_API std::optional<uint16_t> RecWord(LinkRecord& link);
+COMMS_API std::optional<uint32_t> RecDWord(LinkRecord& link);
+
+// Settings of the record: what ReadRegComms loaded, or the defaults.
+COMMS_API PortSettings CurrentPortSettings(const LinkRecord& link);
+// Uses `settings` from the next SendMarvexComm on (or SetCommsPort) without
+// saving them; the port dialog saves with SavePortSettings and then calls this.
+COMMS_API void UsePortSettings(LinkRecord& link, const PortSettings& settings);
+
+} // namespace comms

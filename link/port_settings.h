@@ -1,0 +1,69 @@
+#pragma once
+
+// The port settings of the link library: which transport carries the link
+// and how long a wait may last. One small text file under the user's
+// configuration directory holds them:
+//
+//   $XDG_CONFIG_HOME/consolesuite/comms.conf   (~/.config when unset)
+//
+//   transport=builtin          builtin | tcp | unix
+//   host=127.0.0.1             tcp: host name or address of a running cartsim
+//   port=7540                  tcp: port, 1-65535
+//   socket=/run/user/1000/cartsim.sock   unix: socket path
+//   timeout=3000               milliseconds, 1-3600000
+//
+// Lines are `key=value`; blank lines and lines starting with '#' are skipped;
+// a missing key keeps its default. A missing file, or one that does not
+// parse in full, means the defaults: the built-in simulated cartridge.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace comms {
+
+enum class Transport : uint8_t {
+  BuiltIn, // the simulated cartridge inside the process
+  Tcp,     // TCP to a running cartsim
+  Unix,    // Unix-domain socket to a running cartsim
+};
+
+inline constexpr uint16_t DEFAULT_TCP_PORT = 7540;
+inline constexpr uint32_t DEFAULT_TIMEOUT_MS = 3000;
+inline constexpr uint32_t MAX_TIMEOUT_MS = 3600000;
+
+struct PortSettings {
+  Transport transport = Transport::BuiltIn;
+  std::string host = "127.0.0.1";
+  uint16_t tcp_port = DEFAULT_TCP_PORT;
+  std::string socket_path = DefaultSocketPath();
+  uint32_t timeout_ms = DEFAULT_TIMEOUT_MS;
+
+  bool operator==(const PortSettings&) const = default;
+
+  // $XDG_RUNTIME_DIR/cartsim.sock, or /tmp/cartsim-<uid>.sock without it.
+  static std::string DefaultSocketPath();
+};
+
+// Why a settings record cannot be used, or nothing when it can.
+std::optional<std::string> ValidatePortSettings(const PortSettings& settings);
+
+// Text <-> record. Parse fails (nothing) on an unknown key, a bad value or a
+// record that does not validate.
+std::optional<PortSettings> ParsePortSettings(std::string_view text);
+std::string FormatPortSettings(const PortSettings& settings);
+
+// The settings file's path; empty when neither XDG_CONFIG_HOME nor HOME is set.
+std::string PortSettingsPath();
+
+// Reads `path` (default: PortSettingsPath()); missing or damaged means the defaults.
+PortSettings LoadPortSettings(const std::string& path = PortSettingsPath());
+// Validates, creates the folder when needed and replaces the file atomically.
+bool SavePortSettings(const PortSettings& settings, std::string* error = nullptr,
+                      const std::string& path = PortSettingsPath());
+
+// Short text for people: "built-in simulated cartridge", "tcp 127.0.0.1:7540", ...
+std::string DescribePort(const PortSettings& settings);
+
+} // namespace comms
