@@ -70,6 +70,14 @@ bool AtomicFile::Open(const std::string& target_path) {
   size_t slash = target_path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target_path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target_path : target_path.substr(slash + 1);
+  // A folder, or a file this user may not write, is not replaced.
+  struct stat existing {};
+  bool exists = ::stat(target_path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return Fail(Describe("cannot write", target_path));
+  }
+  if (exists && ::access(target_path.c_str(), W_OK) != 0) return Fail(Describe("cannot write", target_path));
   m_temp = folder + "." + name + ".tmpXXXXXX";
   m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
   if (m_fd < 0) {
@@ -77,8 +85,7 @@ bool AtomicFile::Open(const std::string& target_path) {
     return Fail(Describe("cannot create a file in the folder of", target_path));
   }
   // A replaced file keeps its permissions; a new one gets the usual ones.
-  struct stat existing {};
-  mode_t mode = ::stat(target_path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+  mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
   ::fchmod(m_fd, mode);
   m_buffer.reserve(WRITE_BUFFER_SIZE);
   return true;

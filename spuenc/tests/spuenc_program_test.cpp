@@ -1,0 +1,233 @@
+// Runs the real spuenc binary: statuses, messages and the files it writes.
+
+#include "wav_fixture.h"
+
+#include "base/byte_io.h"
+#include "base/file_io.h"
+
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using spuenc_test::MakeWav;
+using spuenc_test::WavSpec;
+
+struct RunResult {
+  int status; // the process exit status, 0..255
+  std::string output;
+};
+
+class SpuencProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() / ("spuenc_program_" + std::to_string(::getpid()));
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  RunResult Run(const std::string& args) {
+    const std::string command = "cd '" + m_dir.string() + "' && '" SPUENC_BINARY "' " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {WEXITSTATUS(status), output};
+  }
+
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(base::WriteFileAtomically((m_dir / name).string(), bytes));
+  }
+  std::vector<uint8_t> Read(const std::string& name) {
+    return base::ReadWholeFile((m_dir / name).string(), 1 << 28).value_or(std::vector<uint8_t>{});
+  }
+  bool Exists(const std::string& name) { return fs::exists(m_dir / name); }
+
+  fs::path m_dir;
+};
+
+WavSpec Samples(int count) {
+  WavSpec spec;
+  for (int i = 0; i < count; ++i) spec.samples.push_back(static_cast<int16_t>(1000 * std::sin(i * 0.05)));
+  return spec;
+}
+
+constexpr const char* USAGE = "usage : spuenc [option] wave-file\n"
+                              "          -L Loop\n"
+                              "          -H Vag with header\n";
+
+TEST_F(SpuencProgram, StatusesAndMessages) {
+  Write("good.wav", MakeWav(Samples(10)));
+  WavSpec spec = Samples(10);
+  spec.form = "WAVX";
+  Write("notwav.wav", MakeWav(spec));
+  spec = Samples(10);
+  spec.format_tag = 2;
+  Write("adpcm.wav", MakeWav(spec));
+  spec = Samples(10);
+  spec.channels = 2;
+  Write("stereo.wav", MakeWav(spec));
+  spec = Samples(10);
+  spec.bits = 24;
+  Write("deep.wav", MakeWav(spec));
+  spec = Samples(10);
+  spec.between = {'f', 'a', 'c', 't', 4, 0, 0, 0, 1, 0, 0, 0};
+  Write("fact.wav", MakeWav(spec));
+  fs::create_directories(m_dir / "taken.VAG");
+  Write("taken.wav", MakeWav(Samples(10)));
+
+  struct Row {
+    const char* args;
+    int status;
+    const char* output;
+  };
+  const Row rows[] = {
+      {"", 255, USAGE},
+      {"-L -H", 255, USAGE},
+      {"-x good.wav", 255, "Error in parameter specification\n"},
+      {"good.wav -", 255, "Error in parameter specification\n"},
+      {"missing.wav", 254, "The file missing.wav was not found!\n"},
+      {"notwav.wav", 253, "Not a WAV file!\n"},
+      {"adpcm.wav", 252, "Not a PCM file!\n"},
+      {"stereo.wav", 251, "Only mono data can be used\n"},
+      {"deep.wav", 250, "Only 16bit PCM can be used!\n"},
+      {"fact.wav", 249, "no data chunk \n"},
+      {"taken.wav", 248, "Error creating output file!\n"},
+      {"good.wav", 0, ""},
+      {"-Loop -hx -l good.wav", 0, ""},
+  };
+  for (const Row& row : rows) {
+    const RunResult result = Run(row.args);
+    EXPECT_EQ(result.status, row.status) << row.args;
+    EXPECT_EQ(result.output, row.output) << row.args;
+  }
+  // No output file appears for a refused input.
+  EXPECT_FALSE(Exists("notwav.VAG"));
+  EXPECT_FALSE(Exists("fact.VAG"));
+}
+
+TEST_F(SpuencProgram, LaterNameReplacesEarlier) {
+  Write("b.wav", MakeWav(Samples(10)));
+  EXPECT_EQ(Run("a.wav b.wav").status, 0);
+  EXPECT_FALSE(Exists("a.VAG"));
+  EXPECT_TRUE(Exists("b.VAG"));
+}
+
+TEST_F(SpuencProgram, FileSizesAndFlags) {
+  struct Row {
+    const char* name;
+    int samples;
+    int64_t data_size; // -1: as written
+    const char* options;
+    size_t file_size;
+    std::vector<uint8_t> flags;
+  };
+  const Row rows[] = {
+      {"empty", 0, -1, "", 0, {}},
+      {"empty with header", 0, -1, "-H", 64, {}},
+      {"one block", 28, -1, "", 16, {1}},
+      {"one block looped", 5, -1, "-L", 16, {7}},
+      {"56", 56, -1, "", 32, {0, 1}},
+      {"57 looped", 57, -1, "-L", 48, {6, 2, 3}},
+      // 101 bytes: the odd byte is ignored, 50 samples in two blocks.
+      {"odd size", 51, 101, "", 32, {0, 1}},
+      // A chunk claiming more than the file holds: only what is there.
+      {"claims too much", 60, 100000, "-H", 64 + 48, {0, 0, 1}},
+  };
+  for (const Row& row : rows) {
+    WavSpec spec = Samples(row.samples);
+    spec.data_size = row.data_size;
+    Write("s.wav", MakeWav(spec));
+    ASSERT_EQ(Run(std::string(row.options) + " s.wav").status, 0) << row.name;
+    const std::vector<uint8_t> vag = Read("s.VAG");
+    ASSERT_EQ(vag.size(), row.file_size) << row.name;
+    const size_t first = std::string(row.options) == "-H" ? 64 : 0;
+    std::vector<uint8_t> flags;
+    for (size_t at = first; at < vag.size(); at += 16) flags.push_back(vag[at + 1]);
+    EXPECT_EQ(flags, row.flags) << row.name;
+  }
+}
+
+TEST_F(SpuencProgram, HeaderFields) {
+  WavSpec spec = Samples(3585);
+  spec.sample_rate = 7; // any rate is copied as it is
+  spec.fmt_size = 18;
+  Write("my_voice01.wav", MakeWav(spec));
+  ASSERT_EQ(Run("-H my_voice01.wav").status, 0);
+  const std::vector<uint8_t> vag = Read("my_voice01.VAG");
+  // 3585 samples: two chunks (3584 + 1), 129 blocks.
+  ASSERT_EQ(vag.size(), 64u + 129 * 16);
+  EXPECT_EQ(std::string(vag.begin(), vag.begin() + 4), "VAGp");
+  EXPECT_EQ(base::LoadU32BE(&vag[4]), 0x20u);
+  EXPECT_EQ(base::LoadU32BE(&vag[12]), 16u + 129 * 16); // every byte after the header
+  EXPECT_EQ(base::LoadU32BE(&vag[16]), 7u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&vag[32])), "voice01");
+  for (int i = 39; i < 64; ++i) EXPECT_EQ(vag[i], 0) << i;
+  EXPECT_EQ(vag[64 + 128 * 16 + 1], 1); // the end flag on the last block
+}
+
+TEST_F(SpuencProgram, ChunkBordersDoNotChangeTheResult) {
+  // The same first 3584 samples encode to the same blocks whether the
+  // sound ends there or goes on into a second chunk.
+  WavSpec spec = Samples(3584 * 2 + 5);
+  Write("long.wav", MakeWav(spec));
+  spec.samples.resize(3584 + 28);
+  Write("short.wav", MakeWav(spec));
+  ASSERT_EQ(Run("long.wav").status, 0);
+  ASSERT_EQ(Run("short.wav").status, 0);
+  const auto long_vag = Read("long.VAG");
+  const auto short_vag = Read("short.VAG");
+  ASSERT_EQ(short_vag.size(), 129u * 16);
+  for (size_t block = 0; block < 128; ++block) {
+    EXPECT_TRUE(std::equal(short_vag.begin() + block * 16 + 2, short_vag.begin() + block * 16 + 16,
+                           long_vag.begin() + block * 16 + 2))
+        << "block " << block;
+  }
+}
+
+TEST_F(SpuencProgram, FailedRunKeepsTheOldOutput) {
+  const std::vector<uint8_t> old = {1, 2, 3};
+  Write("x.VAG", old);
+  fs::create_directories(m_dir / "x.wav"); // opens, but is no WAV file
+  EXPECT_EQ(Run("x.wav").status, 253);
+  EXPECT_EQ(Read("x.VAG"), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(SpuencProgram, FfmpegDecodesTheOutput) {
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_EQ(std::system(("'" MAKEWAV_BINARY "' '" + (m_dir / "sweep.wav").string() + "' 44100 3").c_str()),
+            0);
+  ASSERT_EQ(Run("-H sweep.wav").status, 0);
+  const std::string decode =
+      "cd '" + m_dir.string() +
+      "' && ffmpeg -v error -y -i sweep.VAG -f s16le -ac 1 decoded.raw > /dev/null 2>&1";
+  ASSERT_EQ(std::system(decode.c_str()), 0);
+  const auto wav = Read("sweep.wav");
+  const auto raw = Read("decoded.raw");
+  const size_t count = (wav.size() - 44) / 2;
+  auto input = [&](size_t i) { return double(int16_t(base::LoadU16LE(&wav[44 + 2 * i]))); };
+  auto output = [&](size_t i) { return double(int16_t(base::LoadU16LE(&raw[2 * i]))); };
+  // The silent block may or may not be part of what the decoder returns.
+  double best_snr = -100;
+  for (size_t lead : {size_t{0}, size_t{28}}) {
+    if (raw.size() / 2 < count + lead) continue;
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < count; ++i) {
+      signal += input(i) * input(i);
+      noise += (input(i) - output(i + lead)) * (input(i) - output(i + lead));
+    }
+    best_snr = std::max(best_snr, 10 * std::log10(signal / noise));
+  }
+  std::printf("SNR of the sine sweep through ffmpeg: %.1f dB\n", best_snr);
+  EXPECT_GT(best_snr, 20.0);
+}
+
+} // namespace
