@@ -16,6 +16,9 @@ constexpr std::string_view FILE_NOT_FOUND = "File not found!       ";
 constexpr std::string_view READ_ERROR = "Error reading file! ";
 constexpr std::string_view NOT_AN_IMAGE = "Cant find image data of accompaniment!  ";
 
+// Shown on standard error when there is no display to open the window on.
+constexpr std::string_view NO_DISPLAY = "wordpeek: no display to open the window on";
+
 // Start of a save failure report; the reason follows on the next line.
 constexpr std::string_view SAVE_FAILED = "The image could not be written; the file on disk is unchanged.";
 
