@@ -1,0 +1,183 @@
+#include "cheatsmith/core/code_list_decompiler.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "base/byte_io.h"
+#include "cheatsmith/core/code_packing.h"
+#include "cheatsmith/core/save_file.h"
+
+namespace cheatsmith {
+namespace {
+
+constexpr uint8_t COUNT_BASE = 0x30;
+constexpr uint8_t FLAG_ON = 0x31;
+constexpr uint8_t FLAG_OFF = 0x30;
+constexpr uint8_t TERMINATOR = 0xFF;
+constexpr size_t MAX_FIRST_TITLE = 256;
+
+class TextWriter {
+public:
+  void Bytes(std::span<const uint8_t> bytes) { m_text.insert(m_text.end(), bytes.begin(), bytes.end()); }
+  void Text(std::string_view text) { m_text.insert(m_text.end(), text.begin(), text.end()); }
+  void Quoted(std::span<const uint8_t> bytes) {
+    Text("\"");
+    Bytes(bytes);
+    Text("\"");
+  }
+  void EndLine() { Text("\r\n"); }
+  void Hex(uint32_t value, int digits) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    for (int k = digits - 1; k >= 0; --k) m_text.push_back(static_cast<uint8_t>(HEX[(value >> (4 * k)) & 15]));
+  }
+  void CodeLine(uint32_t address, uint32_t value, int digits) {
+    Hex(address, 8);
+    Text("-");
+    Hex(value, digits);
+    EndLine();
+  }
+  std::vector<uint8_t> Take() { return std::move(m_text); }
+
+private:
+  std::vector<uint8_t> m_text;
+};
+
+// How many digits a group's value gets: type 0xA on a group's first line
+// makes the whole group wide; an address 0xFFFFFFFF sets or clears narrow by
+// its value's bit 0; otherwise the code type decides.
+int ValueDigits(uint32_t address, bool wide, bool narrow) {
+  if (wide) return 8;
+  if (narrow) return 4;
+  const unsigned type = address >> 28;
+  const unsigned subtype = (address >> 24) & 15;
+  if ((type == 5 || type == 6) && (subtype == 2 || subtype == 0xA)) return 8;
+  if (type == 7 || type == 9 || type == 0xB) return 8;
+  return 4;
+}
+
+class Decompiler {
+public:
+  explicit Decompiler(std::span<const uint8_t> data) : m_reader(data), m_data(data) {}
+
+  DecompileResult Run() {
+    const size_t first = std::min(m_data.size(), MAX_FIRST_TITLE);
+    if (std::find(m_data.begin(), m_data.begin() + first, uint8_t{0}) == m_data.begin() + first) {
+      return Fail(DecompileError::kNoTitle);
+    }
+    for (;;) {
+      if (m_reader.Remaining() == 0) return Fail(DecompileError::kTruncated);
+      if (m_data[m_reader.Position()] == TERMINATOR) break;
+      if (auto error = Game()) return Fail(*error);
+    }
+    DecompileResult result;
+    result.text = m_out.Take();
+    return result;
+  }
+
+private:
+  DecompileResult Fail(DecompileError error) {
+    DecompileResult result;
+    result.error = error;
+    return result;
+  }
+
+  std::optional<std::span<const uint8_t>> String() {
+    const auto rest = m_data.subspan(m_reader.Position());
+    auto nul = std::find(rest.begin(), rest.end(), uint8_t{0});
+    if (nul == rest.end()) return std::nullopt;
+    const size_t length = static_cast<size_t>(nul - rest.begin());
+    m_reader.Skip(length + 1);
+    return rest.first(length);
+  }
+
+  std::optional<uint8_t> Count() {
+    auto byte = m_reader.ReadU8();
+    if (!byte) return std::nullopt;
+    return static_cast<uint8_t>(*byte - COUNT_BASE);
+  }
+
+  // A code line starts at the next multiple of 4 from the start of the data.
+  bool Line(uint32_t& address, uint32_t& value) {
+    const size_t aligned = (m_reader.Position() + 3) & ~size_t{3};
+    if (!m_reader.Seek(aligned)) return false;
+    auto a = m_reader.ReadU32LE();
+    auto v = m_reader.ReadU32LE();
+    if (!a || !v) return false;
+    address = *a;
+    value = *v;
+    return true;
+  }
+
+  std::optional<DecompileError> Game() {
+    auto title = String();
+    if (!title) return DecompileError::kTruncated;
+    m_out.Quoted(*title);
+    m_out.EndLine();
+    auto groups = Count();
+    auto master_lines = Count();
+    if (!groups || !master_lines) return DecompileError::kTruncated;
+
+    if (*master_lines != 0) {
+      m_out.Text("\"master code\"");
+      m_out.EndLine();
+      for (unsigned k = 0; k < *master_lines; ++k) {
+        uint32_t address, value;
+        if (!Line(address, value)) return DecompileError::kTruncated;
+        m_out.CodeLine(address, value & 0xFFFF, 4);
+      }
+    }
+
+    for (unsigned g = 0; g < *groups; ++g) {
+      auto name = String();
+      if (!name) return DecompileError::kTruncated;
+      m_out.Quoted(*name);
+      auto lines = Count();
+      auto flag = m_reader.ReadU8();
+      if (!lines || !flag) return DecompileError::kTruncated;
+      if (*flag == FLAG_OFF) {
+        m_out.Text(" .off");
+      } else if (*flag != FLAG_ON) {
+        return DecompileError::kBadFlag;
+      }
+      m_out.EndLine();
+      bool wide = false;
+      bool narrow = false;
+      for (unsigned k = 0; k < *lines; ++k) {
+        uint32_t address, value;
+        if (!Line(address, value)) return DecompileError::kTruncated;
+        if (k == 0 && (address >> 28) == 0xA) wide = true;
+        if (address == 0xFFFFFFFF) narrow = (value & 1) != 0;
+        const int digits = ValueDigits(address, wide, narrow);
+        m_out.CodeLine(address, digits == 8 ? value : (value & 0xFFFF), digits);
+      }
+    }
+
+    m_out.Text(".end");
+    m_out.EndLine();
+    m_out.EndLine();
+    return std::nullopt;
+  }
+
+  base::ByteReader m_reader;
+  std::span<const uint8_t> m_data;
+  TextWriter m_out;
+};
+
+} // namespace
+
+DecompileResult DecompileCodeData(std::span<const uint8_t> code_data) { return Decompiler(code_data).Run(); }
+
+DecompileResult DecompileDataFile(std::span<const uint8_t> file) {
+  auto code = FindCodeData(file);
+  if (!code.packed) return DecompileCodeData(code.data);
+  auto unpacked = UnpackCodeData(code.data, WORK_AREA_SIZE);
+  if (!unpacked.Ok()) {
+    DecompileResult result;
+    result.error = DecompileError::kBadPacking;
+    return result;
+  }
+  return DecompileCodeData(unpacked.data);
+}
+
+} // namespace cheatsmith

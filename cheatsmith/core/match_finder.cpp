@@ -1,0 +1,226 @@
+#include "cheatsmith/core/match_finder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "cheatsmith/core/suffix_array.h"
+
+namespace cheatsmith {
+namespace {
+
+// Chain work allowed per input byte before the finder turns to the suffix
+// array. Ordinary code data stays well below it.
+constexpr uint64_t WORK_PER_BYTE = 24;
+constexpr uint64_t WORK_FLOOR = 1 << 16;
+
+uint32_t PairAt(std::span<const uint8_t> data, size_t i) { return (uint32_t{data[i]} << 8) | data[i + 1]; }
+
+// Length of the common run of data[a..] and data[b..], a < b, that is known
+// to be at least `from`; it stops at the end of the data.
+size_t RunLength(std::span<const uint8_t> data, size_t a, size_t b, size_t from) {
+  const size_t n = data.size();
+  size_t k = from;
+  const uint8_t* p = data.data();
+  while (b + k + 8 <= n) {
+    uint64_t x, y;
+    std::memcpy(&x, p + a + k, 8);
+    std::memcpy(&y, p + b + k, 8);
+    if (x != y) {
+      // Little-endian hosts compare in memory order via the lowest set bit.
+      const uint64_t diff = x ^ y;
+      if constexpr (std::endian::native == std::endian::little) return k + static_cast<size_t>(std::countr_zero(diff)) / 8;
+      break;
+    }
+    k += 8;
+  }
+  while (b + k < n && p[a + k] == p[b + k]) ++k;
+  return k;
+}
+
+// A segment tree over n leaves (padded to a power of two) with descents that
+// find the nearest leaf on either side satisfying a test.
+class SegmentTree {
+public:
+  using Combine = int32_t (*)(int32_t, int32_t);
+
+  SegmentTree(size_t n, int32_t fill, Combine combine) : m_combine(combine), m_fill(fill) {
+    m_size = 1;
+    while (m_size < n) m_size <<= 1;
+    m_node.assign(2 * m_size, fill);
+  }
+
+  void Build(std::span<const int32_t> values) {
+    std::copy(values.begin(), values.end(), m_node.begin() + static_cast<std::ptrdiff_t>(m_size));
+    for (size_t k = m_size - 1; k >= 1; --k) m_node[k] = m_combine(m_node[2 * k], m_node[2 * k + 1]);
+  }
+
+  // For the max tree, whose values only ever grow.
+  void Raise(size_t leaf, int32_t value) {
+    for (size_t k = leaf + m_size; k >= 1 && m_node[k] < value; k >>= 1) m_node[k] = value;
+  }
+
+  int32_t Range(size_t lo, size_t hi) const { // inclusive
+    int32_t result = m_fill;
+    for (size_t l = lo + m_size, r = hi + m_size + 1; l < r; l >>= 1, r >>= 1) {
+      if (l & 1) result = m_combine(result, m_node[l++]);
+      if (r & 1) result = m_combine(result, m_node[--r]);
+    }
+    return result;
+  }
+
+  // The largest leaf index <= `from` whose subtree value passes `test`, or -1.
+  template <typename Test> int64_t LastAtOrBefore(int64_t from, Test test) const {
+    if (from < 0) return -1;
+    size_t k = static_cast<size_t>(from) + m_size;
+    if (test(m_node[k])) return from;
+    // Climb until a left sibling passes, then descend to its rightmost leaf.
+    for (;;) {
+      if (k == 1) return -1;
+      if ((k & 1) && test(m_node[k - 1])) {
+        k = k - 1;
+        break;
+      }
+      k >>= 1;
+    }
+    while (k < m_size) k = test(m_node[2 * k + 1]) ? 2 * k + 1 : 2 * k;
+    return static_cast<int64_t>(k - m_size);
+  }
+
+  // The smallest leaf index >= `from` whose subtree value passes `test`, or -1.
+  template <typename Test> int64_t FirstAtOrAfter(size_t from, Test test) const {
+    if (from >= m_size) return -1;
+    size_t k = from + m_size;
+    if (test(m_node[k])) return static_cast<int64_t>(from);
+    for (;;) {
+      if (k == 1) return -1;
+      if (!(k & 1) && test(m_node[k + 1])) {
+        k = k + 1;
+        break;
+      }
+      k >>= 1;
+    }
+    while (k < m_size) k = test(m_node[2 * k]) ? 2 * k : 2 * k + 1;
+    return static_cast<int64_t>(k - m_size);
+  }
+
+private:
+  Combine m_combine;
+  int32_t m_fill;
+  size_t m_size;
+  std::vector<int32_t> m_node;
+};
+
+int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+
+} // namespace
+
+// The suffix array search. Positions enter the max tree (indexed by rank,
+// holding the position) as the packer passes them; the min tree over the
+// LCP array gives common run lengths and the rank interval of the suffixes
+// that share a run of a given length with the query.
+class SuffixMatcher {
+public:
+  explicit SuffixMatcher(std::span<const uint8_t> data)
+      : m_n(data.size()), m_sa(BuildSuffixArray(data)), m_rank(m_n), m_lcp_tree(m_n, 0, Min),
+        m_pos_tree(m_n, -1, Max) {
+    for (size_t r = 0; r < m_n; ++r) m_rank[static_cast<size_t>(m_sa[r])] = static_cast<int32_t>(r);
+    m_lcp_tree.Build(BuildLcpArray(data, m_sa, m_rank));
+  }
+
+  void Insert(size_t position) { m_pos_tree.Raise(static_cast<size_t>(m_rank[position]), static_cast<int32_t>(position)); }
+
+  Match Find(size_t position, size_t window) const {
+    const auto r = static_cast<int64_t>(m_rank[position]);
+    const auto oldest = static_cast<int32_t>(position > window ? position - window : 0);
+    auto in_window = [oldest](int32_t p) { return p >= oldest; };
+    // The nearest ranks on either side held by a position in the window give
+    // the longest run.
+    const int64_t before = m_pos_tree.LastAtOrBefore(r - 1, in_window);
+    const int64_t after = m_pos_tree.FirstAtOrAfter(static_cast<size_t>(r + 1), in_window);
+    int32_t best = 0;
+    if (before >= 0) best = m_lcp_tree.Range(static_cast<size_t>(before + 1), static_cast<size_t>(r));
+    if (after >= 0 && static_cast<size_t>(after) < m_n) {
+      best = std::max(best, m_lcp_tree.Range(static_cast<size_t>(r + 1), static_cast<size_t>(after)));
+    }
+    if (best < 2) return {};
+    // All suffixes sharing `best` bytes with the query lie in [lo, hi]; the
+    // largest position there is the nearest such run.
+    auto breaks = [best](int32_t lcp) { return lcp < best; };
+    const int64_t lo = m_lcp_tree.LastAtOrBefore(r, breaks);
+    const int64_t next = m_lcp_tree.FirstAtOrAfter(static_cast<size_t>(r + 1), breaks);
+    const size_t hi = (next < 0 || static_cast<size_t>(next) > m_n) ? m_n - 1 : static_cast<size_t>(next) - 1;
+    const int32_t nearest = m_pos_tree.Range(static_cast<size_t>(std::max<int64_t>(lo, 0)), std::min(hi, m_n - 1));
+    return {static_cast<size_t>(best), position - static_cast<size_t>(nearest)};
+  }
+
+private:
+  size_t m_n;
+  std::vector<int32_t> m_sa;
+  std::vector<int32_t> m_rank;
+  SegmentTree m_lcp_tree;
+  SegmentTree m_pos_tree;
+};
+
+MatchFinder::MatchFinder(std::span<const uint8_t> data, size_t window)
+    : m_data(data), m_window(window), m_head(1 << 16, -1), m_prev(data.size(), -1),
+      m_budget(WORK_FLOOR + WORK_PER_BYTE * data.size()) {}
+
+MatchFinder::~MatchFinder() = default;
+
+void MatchFinder::UseSuffixArray() {
+  if (m_suffix) return;
+  m_suffix = std::make_unique<SuffixMatcher>(m_data);
+  for (size_t p = 0; p < m_inserted; ++p) m_suffix->Insert(p);
+}
+
+void MatchFinder::InsertUpTo(size_t position) {
+  for (; m_inserted < position; ++m_inserted) {
+    if (m_suffix) {
+      m_suffix->Insert(m_inserted);
+    } else if (m_inserted + 1 < m_data.size()) {
+      const uint32_t pair = PairAt(m_data, m_inserted);
+      m_prev[m_inserted] = m_head[pair];
+      m_head[pair] = static_cast<int32_t>(m_inserted);
+    }
+  }
+}
+
+Match MatchFinder::Find(size_t position) {
+  InsertUpTo(position);
+  if (position + 1 >= m_data.size()) return {};
+  if (!m_suffix) {
+    Match match = FindOnChains(position);
+    if (m_work <= m_budget) return match;
+    UseSuffixArray();
+  }
+  return m_suffix->Find(position, m_window);
+}
+
+Match MatchFinder::FindOnChains(size_t i) {
+  const size_t n = m_data.size();
+  const size_t oldest = i > m_window ? i - m_window : 0;
+  size_t best = 0;
+  size_t best_pos = 0;
+  // Nearest first; a candidate replaces the best only when strictly longer.
+  for (int32_t candidate = m_head[PairAt(m_data, i)]; candidate >= 0 && static_cast<size_t>(candidate) >= oldest;
+       candidate = m_prev[static_cast<size_t>(candidate)]) {
+    const auto p = static_cast<size_t>(candidate);
+    ++m_work;
+    if (best >= 2 && m_data[p + best] != m_data[i + best]) continue;
+    const size_t length = RunLength(m_data, p, i, 2);
+    m_work += length / 8;
+    if (length > best) {
+      best = length;
+      best_pos = p;
+      if (i + best == n) break; // nothing can be longer
+    }
+    if (m_work > m_budget) return {};
+  }
+  if (best < 2) return {};
+  return {best, i - best_pos};
+}
+
+} // namespace cheatsmith
