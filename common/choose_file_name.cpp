@@ -1,0 +1,28 @@
+#include "common/choose_file_name.h"
+
+namespace common {
+
+bool ChooseFileName(platform::Interactions& interactions, QWidget* owner, std::string_view title,
+                    std::string_view initial_directory, const FilterPair* filter, std::string& path,
+                    std::string_view default_extension, uint32_t flags, bool save) {
+  platform::FileRequest request;
+  request.save = save;
+  request.title = std::string(title);
+  if (filter != nullptr) request.filters.push_back({std::string(filter->text), std::string(filter->pattern)});
+  request.filters.push_back({std::string(ALL_FILES_TEXT), std::string(ALL_FILES_PATTERN)});
+  // A proposed bare name starts in the initial directory when one is given.
+  request.proposed_name = path;
+  if (!initial_directory.empty() && path.find('/') == std::string::npos) {
+    request.proposed_name = std::string(initial_directory) + "/" + path;
+  }
+  request.default_extension = std::string(default_extension);
+  request.overwrite_prompt = (flags & OFN_OVERWRITEPROMPT) != 0;
+  request.must_exist = (flags & OFN_FILEMUSTEXIST) != 0;
+  request.read_only = (flags & OFN_READONLY) != 0;
+  std::optional<std::string> chosen = interactions.ChooseFile(owner, request);
+  if (!chosen || chosen->empty()) return false;
+  path = std::move(*chosen);
+  return true;
+}
+
+} // namespace common

@@ -1,0 +1,88 @@
+#include "platform/input_hook.h"
+
+#include <QAbstractScrollArea>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QObject>
+#include <QWidget>
+
+namespace platform {
+namespace {
+
+class InputHook final : public QObject {
+public:
+  InputHook(QWidget* widget, std::function<bool(const InputEvent&)> handler)
+      : QObject(widget), m_widget(widget), m_handler(std::move(handler)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    InputEvent input;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+      if (watched != m_widget) return false;
+      auto* key = static_cast<QKeyEvent*>(event);
+      input.kind = InputKind::KeyDown;
+      input.virtual_key = VirtualKeyFromQt(key->key());
+      break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const bool dbl = event->type() == QEvent::MouseButtonDblClick;
+      if (mouse->button() == Qt::LeftButton) {
+        input.kind = dbl ? InputKind::LeftDoubleClick : InputKind::LeftButtonDown;
+      } else if (mouse->button() == Qt::RightButton && !dbl) {
+        input.kind = InputKind::RightButtonDown;
+      } else {
+        return false;
+      }
+      const QPoint local = mouse->position().toPoint();
+      auto* from = qobject_cast<QWidget*>(watched);
+      input.position = from != nullptr && from != m_widget ? from->mapTo(m_widget, local) : local;
+      break;
+    }
+    default:
+      return false;
+    }
+    return m_handler(input);
+  }
+
+private:
+  QWidget* m_widget;
+  std::function<bool(const InputEvent&)> m_handler;
+};
+
+struct KeyRow {
+  int qt_key;
+  uint8_t virtual_key;
+};
+
+constexpr KeyRow KEY_ROWS[] = {
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},       {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},   {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},   {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},      {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},    {Qt::Key_Down, VK_DOWN},     {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},
+};
+
+} // namespace
+
+uint8_t VirtualKeyFromQt(int qt_key) {
+  if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return static_cast<uint8_t>('A' + (qt_key - Qt::Key_A));
+  if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) return static_cast<uint8_t>('0' + (qt_key - Qt::Key_0));
+  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F12)
+    return static_cast<uint8_t>(0x70 + (qt_key - Qt::Key_F1));
+  for (const KeyRow& row : KEY_ROWS) {
+    if (row.qt_key == qt_key) return row.virtual_key;
+  }
+  return 0;
+}
+
+void InstallInputHook(QWidget* widget, std::function<bool(const InputEvent&)> handler) {
+  if (widget == nullptr || !handler) return;
+  auto* hook = new InputHook(widget, std::move(handler));
+  widget->installEventFilter(hook);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->installEventFilter(hook);
+}
+
+} // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+
+// Sees a widget's keys and mouse buttons before the widget does, the way a
+// subclassed window procedure would, with keys as classic virtual-key
+// codes: letters 'A'..'Z' (0x41..), digits '0'..'9' (0x30..), Delete 0x2E,
+// Esc 0x1B, Enter 0x0D, Space 0x20, Back 0x08, Tab 0x09, arrows 0x25..0x28.
+
+#include <cstdint>
+#include <functional>
+
+#include <QPoint>
+
+class QWidget;
+
+namespace platform {
+
+inline constexpr uint8_t VK_BACK = 0x08;
+inline constexpr uint8_t VK_TAB = 0x09;
+inline constexpr uint8_t VK_RETURN = 0x0D;
+inline constexpr uint8_t VK_ESCAPE = 0x1B;
+inline constexpr uint8_t VK_SPACE = 0x20;
+inline constexpr uint8_t VK_PRIOR = 0x21;
+inline constexpr uint8_t VK_NEXT = 0x22;
+inline constexpr uint8_t VK_END = 0x23;
+inline constexpr uint8_t VK_HOME = 0x24;
+inline constexpr uint8_t VK_LEFT = 0x25;
+inline constexpr uint8_t VK_UP = 0x26;
+inline constexpr uint8_t VK_RIGHT = 0x27;
+inline constexpr uint8_t VK_DOWN = 0x28;
+inline constexpr uint8_t VK_INSERT = 0x2D;
+inline constexpr uint8_t VK_DELETE = 0x2E;
+
+enum class InputKind { KeyDown, LeftButtonDown, LeftDoubleClick, RightButtonDown };
+
+struct InputEvent {
+  InputKind kind = InputKind::KeyDown;
+  uint8_t virtual_key = 0; // KeyDown: the key's code; 0 for keys without one
+  QPoint position;         // mouse events: in the widget's coordinates
+};
+
+// `handler` returns true when it has taken the input and the widget must
+// not see it, false to let the widget handle it as usual afterwards. For a
+// scrolling view (a list), its viewport's mouse input is included. The
+// hook goes away with the widget.
+void InstallInputHook(QWidget* widget, std::function<bool(const InputEvent&)> handler);
+
+// The virtual-key code of a Qt key (Qt::Key), or 0.
+uint8_t VirtualKeyFromQt(int qt_key);
+
+} // namespace platform
