@@ -25,6 +25,21 @@ int32_t TruncateToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
+// The largest |x[j+2] + x[j+1] * c0 + x[j] * c1| over the block, kept in
+// four lanes so the compiler can run them side by side.
+double ResidualPeak(const double* x, double c0, double c1) {
+  double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int j = 0; j < SAMPLES_PER_BLOCK; j += 4) {
+    for (int k = 0; k < 4; ++k) {
+      const double r = std::fabs(x[j + k + 2] + x[j + k + 1] * c0 + x[j + k] * c1);
+      lanes[k] = r > lanes[k] ? r : lanes[k];
+    }
+  }
+  const double a = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+  const double b = lanes[2] > lanes[3] ? lanes[2] : lanes[3];
+  return a > b ? a : b;
+}
+
 } // namespace
 
 int ShiftForPeak(int32_t b) {
@@ -39,31 +54,21 @@ int ShiftForPeak(int32_t b) {
 }
 
 FilterAndShift AdpcmEncoder::SelectFilterAndShift(BlockSamples samples) {
-  std::array<double, SAMPLES_PER_BLOCK> clipped;
+  // x[0] and x[1] are the two samples before the block, x[2 + j] sample j.
+  alignas(32) std::array<double, SAMPLES_PER_BLOCK + 2> x;
+  x[0] = m_history2;
+  x[1] = m_history1;
   for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
-    int x = samples[j];
-    if (x > CLIP_HIGH) x = CLIP_HIGH;
-    if (x < CLIP_LOW) x = CLIP_LOW;
-    clipped[j] = x;
+    int value = samples[j];
+    if (value > CLIP_HIGH) value = CLIP_HIGH;
+    if (value < CLIP_LOW) value = CLIP_LOW;
+    x[j + 2] = value;
   }
 
-  std::array<Residuals, FILTER_COUNT> trial;
   double best = NO_PEAK_YET;
   int chosen = 0;
   for (int i = 0; i < FILTER_COUNT; ++i) {
-    const double c0 = ENCODER_FILTERS[i].c0;
-    const double c1 = ENCODER_FILTERS[i].c1;
-    double peak = 0.0;
-    double h1 = m_history1;
-    double h2 = m_history2;
-    for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
-      const double x = clipped[j];
-      const double r = x + h1 * c0 + h2 * c1;
-      trial[i][j] = r;
-      if (std::fabs(r) > peak) peak = std::fabs(r);
-      h2 = h1;
-      h1 = x;
-    }
+    const double peak = ResidualPeak(x.data(), ENCODER_FILTERS[i].c0, ENCODER_FILTERS[i].c1);
     if (peak < best) {
       best = peak;
       chosen = i;
@@ -76,13 +81,15 @@ FilterAndShift AdpcmEncoder::SelectFilterAndShift(BlockSamples samples) {
     }
   }
 
-  m_history1 = clipped[SAMPLES_PER_BLOCK - 1];
-  m_history2 = clipped[SAMPLES_PER_BLOCK - 2];
+  m_history1 = x[SAMPLES_PER_BLOCK + 1];
+  m_history2 = x[SAMPLES_PER_BLOCK];
 
   FilterAndShift result;
   result.filter = chosen;
   result.shift = ShiftForPeak(static_cast<int32_t>(best));
-  result.residuals = trial[chosen];
+  const double c0 = ENCODER_FILTERS[chosen].c0;
+  const double c1 = ENCODER_FILTERS[chosen].c1;
+  for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) result.residuals[j] = x[j + 2] + x[j + 1] * c0 + x[j] * c1;
   return result;
 }
 
@@ -90,10 +97,17 @@ QuantizedBlock AdpcmEncoder::QuantizeBlock(const Residuals& residuals, int filte
   const double c0 = ENCODER_FILTERS[filter].c0;
   const double c1 = ENCODER_FILTERS[filter].c1;
   const double scale = static_cast<double>(1 << shift);
+  // Scaling by a power of two is exact and commutes with rounding, so
+  // (r * scale + e1 * c0 * scale) + e2 * c1 * scale is bit for bit
+  // s0 * scale; computing it beside s0 keeps one multiply off the feedback
+  // loop, which bounds the encoder's speed.
+  const double c0_scaled = c0 * scale;
+  const double c1_scaled = c1 * scale;
   QuantizedBlock out;
   for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
     const double s0 = residuals[j] + m_error1 * c0 + m_error2 * c1;
-    const int64_t v = TruncateToInt32(s0 * scale);
+    const double scaled = residuals[j] * scale + m_error1 * c0_scaled + m_error2 * c1_scaled;
+    const int64_t v = TruncateToInt32(scaled);
     // Round to the nearest multiple of 4096, halves upward.
     int64_t q = (v + 2048) & ~int64_t{0xFFF};
     if (q > 32767) q = 32767;
