@@ -27,10 +27,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
+#include "link/comms_api.h"
 #include "link/port_settings.h"
-
-#define COMMS_API __attribute__((visibility("default")))
 
 namespace comms {
 
@@ -87,5 +87,7 @@ COMMS_API PortSettings CurrentPortSettings(const LinkRecord& link);
 // Uses `settings` from the next SendMarvexComm on (or SetCommsPort) without
 // saving them; the port dialog saves with SavePortSettings and then calls this.
 COMMS_API void UsePortSettings(LinkRecord& link, const PortSettings& settings);
+// Why the port could not be opened last time, for people; empty when it could.
+COMMS_API std::string PortError(const LinkRecord& link);
 
 } // namespace comms

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/comms_api.h"
+
 namespace comms {
 
 enum class Transport : uint8_t {
@@ -33,7 +35,7 @@ inline constexpr uint16_t DEFAULT_TCP_PORT = 7540;
 inline constexpr uint32_t DEFAULT_TIMEOUT_MS = 3000;
 inline constexpr uint32_t MAX_TIMEOUT_MS = 3600000;
 
-struct PortSettings {
+struct COMMS_API PortSettings {
   Transport transport = Transport::BuiltIn;
   std::string host = "127.0.0.1";
   uint16_t tcp_port = DEFAULT_TCP_PORT;
@@ -47,23 +49,23 @@ struct PortSettings {
 };
 
 // Why a settings record cannot be used, or nothing when it can.
-std::optional<std::string> ValidatePortSettings(const PortSettings& settings);
+COMMS_API std::optional<std::string> ValidatePortSettings(const PortSettings& settings);
 
 // Text <-> record. Parse fails (nothing) on an unknown key, a bad value or a
 // record that does not validate.
-std::optional<PortSettings> ParsePortSettings(std::string_view text);
-std::string FormatPortSettings(const PortSettings& settings);
+COMMS_API std::optional<PortSettings> ParsePortSettings(std::string_view text);
+COMMS_API std::string FormatPortSettings(const PortSettings& settings);
 
 // The settings file's path; empty when neither XDG_CONFIG_HOME nor HOME is set.
-std::string PortSettingsPath();
+COMMS_API std::string PortSettingsPath();
 
 // Reads `path` (default: PortSettingsPath()); missing or damaged means the defaults.
-PortSettings LoadPortSettings(const std::string& path = PortSettingsPath());
+COMMS_API PortSettings LoadPortSettings(const std::string& path = PortSettingsPath());
 // Validates, creates the folder when needed and replaces the file atomically.
-bool SavePortSettings(const PortSettings& settings, std::string* error = nullptr,
-                      const std::string& path = PortSettingsPath());
+COMMS_API bool SavePortSettings(const PortSettings& settings, std::string* error = nullptr,
+                                const std::string& path = PortSettingsPath());
 
 // Short text for people: "built-in simulated cartridge", "tcp 127.0.0.1:7540", ...
-std::string DescribePort(const PortSettings& settings);
+COMMS_API std::string DescribePort(const PortSettings& settings);
 
 } // namespace comms

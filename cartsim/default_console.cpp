@@ -1,0 +1,68 @@
+#include "cartsim/default_console.h"
+
+#include "base/file_io.h"
+#include "cartsim/frame_buffer.h"
+#include "cartsim/frame_service.h"
+#include "cartsim/sound_service.h"
+
+namespace cartsim {
+
+namespace {
+
+// Picture files beyond this are refused before reading.
+constexpr size_t MAX_PICTURE_FILE = 64u << 20;
+
+bool Fail(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+  return false;
+}
+
+bool InstallFrameGrabber(Console& console, const ConsoleOptions& options, std::string* error) {
+  Picture picture;
+  if (options.picture_path.empty()) {
+    picture = TestPattern();
+  } else {
+    std::string why;
+    const auto file = base::ReadWholeFile(options.picture_path, MAX_PICTURE_FILE, &why);
+    if (!file) return Fail(error, options.picture_path + ": " + why);
+    auto decoded = DecodePicture(*file, &why);
+    if (!decoded) return Fail(error, options.picture_path + ": " + why);
+    picture = std::move(*decoded);
+  }
+  console.Install(SERVICE_FRAME,
+                  std::make_unique<FrameService>(console, FrameFromPicture(picture, options.frame_depth)));
+  return true;
+}
+
+bool InstallSoundMemory(Console& console, const ConsoleOptions& options, std::string* error) {
+  std::vector<uint8_t> memory;
+  if (options.sound_path.empty()) {
+    memory = MakeDemoSoundMemory();
+  } else {
+    std::string why;
+    // One byte more than allowed, so that a longer file is told apart.
+    const auto file = base::ReadWholeFile(options.sound_path, SOUND_MEMORY_SIZE + 1, &why);
+    if (!file) return Fail(error, options.sound_path + ": " + why);
+    auto loaded = SoundMemoryFromSbd(*file, &why);
+    if (!loaded) return Fail(error, options.sound_path + ": " + why);
+    memory = std::move(*loaded);
+  }
+  console.Install(SERVICE_SOUND, std::make_unique<SoundService>(std::move(memory)));
+  return true;
+}
+
+} // namespace
+
+std::unique_ptr<Console> BuildDefaultConsole(const ConsoleOptions& options, std::string* error) {
+  auto console = std::make_unique<Console>();
+  console->version = options.version;
+  console->faults = options.faults;
+  if (!InstallFrameGrabber(*console, options, error)) return nullptr;
+  if (!InstallSoundMemory(*console, options, error)) return nullptr;
+  // Service 1, the card manager, is installed here once it exists.
+  for (size_t n = 0; n < options.service_states.size(); ++n)
+    console->SetServiceState(static_cast<uint8_t>(n), options.service_states[n]);
+  return console;
+}
+
+} // namespace cartsim

@@ -1,0 +1,153 @@
+#include "cartsim/frame_buffer.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/byte_io.h"
+
+namespace cartsim {
+
+namespace {
+
+// Large enough for any real picture, small enough that a hostile header
+// cannot make us allocate without bound.
+constexpr int64_t MAX_PICTURE_PIXELS = 4096 * 4096;
+
+std::optional<Picture> Fail(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+  return std::nullopt;
+}
+
+std::optional<Picture> DecodeBmp(std::span<const uint8_t> file, std::string* error) {
+  base::ByteReader r(file);
+  if (!r.Skip(10)) return Fail(error, "BMP file too short");
+  const auto data_offset = r.ReadU32LE();
+  const auto header_size = r.ReadU32LE();
+  const auto width = r.ReadU32LE();
+  const auto height = r.ReadU32LE();
+  const auto planes = r.ReadU16LE();
+  const auto bits = r.ReadU16LE();
+  const auto compression = r.ReadU32LE();
+  if (!data_offset || !header_size || !width || !height || !planes || !bits || !compression)
+    return Fail(error, "BMP file too short");
+  if (*header_size < 40) return Fail(error, "unsupported BMP header");
+  if (*planes != 1 || (*bits != 24 && *bits != 32) ||
+      (*compression != 0 && !(*compression == 3 && *bits == 32)))
+    return Fail(error, "only uncompressed 24-bit and 32-bit BMP pictures are supported");
+  const int32_t w = static_cast<int32_t>(*width);
+  int32_t h = static_cast<int32_t>(*height);
+  const bool top_down = h < 0;
+  if (top_down) h = h == INT32_MIN ? 0 : -h;
+  if (w <= 0 || h <= 0 || int64_t{w} * h > MAX_PICTURE_PIXELS) return Fail(error, "bad BMP picture size");
+  const size_t bytes_per_pixel = *bits / 8;
+  const size_t stride = (static_cast<size_t>(w) * bytes_per_pixel + 3) & ~size_t{3};
+  if (*data_offset > file.size() || stride * h > file.size() - *data_offset)
+    return Fail(error, "BMP pixel data is cut short: expected " + std::to_string(stride * h) + " bytes");
+  Picture picture{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3)};
+  for (int32_t row = 0; row < h; ++row) {
+    const int32_t src_row = top_down ? row : h - 1 - row;
+    const uint8_t* src = file.data() + *data_offset + stride * src_row;
+    uint8_t* dst = picture.rgb.data() + static_cast<size_t>(row) * w * 3;
+    for (int32_t x = 0; x < w; ++x, src += bytes_per_pixel, dst += 3) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+    }
+  }
+  return picture;
+}
+
+// Reads one decimal field of a PPM header, skipping blanks and comments.
+std::optional<int64_t> PpmNumber(std::span<const uint8_t> file, size_t& pos) {
+  for (;;) {
+    while (pos < file.size() && std::isspace(file[pos])) ++pos;
+    if (pos < file.size() && file[pos] == '#') {
+      while (pos < file.size() && file[pos] != '\n') ++pos;
+      continue;
+    }
+    break;
+  }
+  int64_t value = 0;
+  size_t digits = 0;
+  while (pos < file.size() && std::isdigit(file[pos]) && digits < 9) {
+    value = value * 10 + (file[pos] - '0');
+    ++pos;
+    ++digits;
+  }
+  if (digits == 0 || (pos < file.size() && std::isdigit(file[pos]))) return std::nullopt;
+  return value;
+}
+
+std::optional<Picture> DecodePpm(std::span<const uint8_t> file, std::string* error) {
+  size_t pos = 2;
+  const auto w = PpmNumber(file, pos);
+  const auto h = PpmNumber(file, pos);
+  const auto max = PpmNumber(file, pos);
+  if (!w || !h || !max || pos >= file.size() || !std::isspace(file[pos]))
+    return Fail(error, "bad PPM header");
+  ++pos;
+  if (*max != 255) return Fail(error, "only PPM pictures with maximum value 255 are supported");
+  if (*w <= 0 || *h <= 0 || *w * *h > MAX_PICTURE_PIXELS) return Fail(error, "bad PPM picture size");
+  const size_t size = static_cast<size_t>(*w * *h * 3);
+  if (file.size() - pos < size)
+    return Fail(error, "PPM pixel data is cut short: expected " + std::to_string(size) + " bytes");
+  Picture picture{static_cast<int>(*w), static_cast<int>(*h),
+                  std::vector<uint8_t>(file.begin() + pos, file.begin() + pos + size)};
+  return picture;
+}
+
+} // namespace
+
+std::optional<Picture> DecodePicture(std::span<const uint8_t> file, std::string* error) {
+  if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return DecodeBmp(file, error);
+  if (file.size() >= 2 && file[0] == 'P' && file[1] == '6') return DecodePpm(file, error);
+  return Fail(error, "not a BMP or binary PPM picture");
+}
+
+FrameBuffer FrameFromPicture(const Picture& picture, FrameDepth depth) {
+  FrameBuffer frame;
+  frame.depth = depth;
+  const int max_width = depth == FrameDepth::Bits15 ? FRAME_WIDTH : FRAME_WIDTH * 2 / 3;
+  const int w = std::min(picture.width, max_width);
+  const int h = std::min(picture.height, FRAME_HEIGHT);
+  frame.width = static_cast<uint16_t>(w);
+  frame.height = static_cast<uint16_t>(h);
+  for (int line = 0; line < h; ++line) {
+    const uint8_t* src = picture.rgb.data() + static_cast<size_t>(line) * picture.width * 3;
+    if (depth == FrameDepth::Bits15) {
+      for (int x = 0; x < w; ++x, src += 3)
+        frame.At(x, line) =
+            static_cast<uint16_t>((src[0] >> 3) | ((src[1] >> 3) << 5) | ((src[2] >> 3) << 10));
+    } else {
+      for (int i = 0; i < w * 3; ++i) {
+        uint16_t& word = frame.At(i / 2, line);
+        word = (i % 2 == 0) ? static_cast<uint16_t>((word & 0xFF00) | src[i])
+                            : static_cast<uint16_t>((word & 0x00FF) | (src[i] << 8));
+      }
+    }
+  }
+  return frame;
+}
+
+Picture TestPattern() {
+  constexpr int W = 320, H = 240;
+  static constexpr uint8_t BARS[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                         {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+  Picture p{W, H, std::vector<uint8_t>(W * H * 3)};
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      uint8_t* px = &p.rgb[(static_cast<size_t>(y) * W + x) * 3];
+      if (y < 160) {
+        std::copy_n(BARS[x * 8 / W], 3, px);
+      } else {
+        const uint8_t grey = static_cast<uint8_t>(x * 255 / (W - 1));
+        px[0] = px[1] = px[2] = grey;
+      }
+      if (x == 0 || y == 0 || x == W - 1 || y == H - 1) px[0] = px[1] = px[2] = 255;
+      if (x >= 4 && x < 12 && y >= 4 && y < 12) px[0] = 255, px[1] = 0, px[2] = 0; // top-left marker
+    }
+  }
+  return p;
+}
+
+} // namespace cartsim

@@ -1,0 +1,58 @@
+// cartsim: serves the simulated console and cartridge on a socket.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cartsim/default_console.h"
+#include "cartsim/server.h"
+#include "cartsim/server_options.h"
+
+namespace {
+
+cartsim::Server* s_server = nullptr;
+
+void OnSignal(int) {
+  if (s_server) s_server->Stop();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = cartsim::ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!options) {
+    std::fprintf(stderr, "cartsim: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(cartsim::SERVER_USAGE, stdout);
+    return 0;
+  }
+  auto console = cartsim::BuildDefaultConsole(options->console, &error);
+  if (!console) {
+    std::fprintf(stderr, "cartsim: %s\n", error.c_str());
+    return 1;
+  }
+  cartsim::Server server(*console);
+  if (options->tcp && !server.ListenTcp(options->tcp_host, options->tcp_port, &error)) {
+    std::fprintf(stderr, "cartsim: %s\n", error.c_str());
+    return 1;
+  }
+  if (!options->unix_path.empty() && !server.ListenUnix(options->unix_path, &error)) {
+    std::fprintf(stderr, "cartsim: %s\n", error.c_str());
+    return 1;
+  }
+  if (options->tcp)
+    std::printf("cartsim: listening on %s:%u\n", options->tcp_host.c_str(), server.BoundTcpPort());
+  if (!options->unix_path.empty()) std::printf("cartsim: listening on %s\n", options->unix_path.c_str());
+  std::fflush(stdout);
+  s_server = &server;
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+  server.Run();
+  s_server = nullptr;
+  return 0;
+}

@@ -1,0 +1,166 @@
+#include "cartsim/server.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "cartsim/session.h"
+
+namespace cartsim {
+
+namespace {
+
+bool Fail(std::string* error, std::string message) {
+  if (error) *error = std::move(message) + ": " + std::strerror(errno);
+  return false;
+}
+
+} // namespace
+
+Server::Server(Console& console) : m_console(console) {
+  if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
+}
+
+Server::~Server() {
+  Reap(true);
+  for (int fd : m_listeners) close(fd);
+  if (!m_unix_path.empty()) unlink(m_unix_path.c_str());
+  for (int fd : m_wake)
+    if (fd >= 0) close(fd);
+}
+
+bool Server::ListenTcp(const std::string& host, uint16_t port, std::string* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
+    if (error) *error = host + ": " + gai_strerror(rc);
+    return false;
+  }
+  const int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+  const int one = 1;
+  if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  const bool ok = fd >= 0 && bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, 8) == 0;
+  freeaddrinfo(found);
+  if (!ok) {
+    if (fd >= 0) close(fd);
+    return Fail(error, "cannot listen on " + host + ":" + service);
+  }
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+  m_tcp_port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                 : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  m_listeners.push_back(fd);
+  return true;
+}
+
+bool Server::ListenUnix(const std::string& path, std::string* error) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path) {
+    if (error)
+      *error = "socket path must be 1 to " + std::to_string(sizeof address.sun_path - 1) + " characters";
+    return false;
+  }
+  std::memcpy(address.sun_path, path.data(), path.size());
+  // Only a socket may be replaced: a stale one from an earlier run.
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0) {
+    if (!S_ISSOCK(info.st_mode)) {
+      if (error) *error = path + " exists and is not a socket";
+      return false;
+    }
+    unlink(path.c_str());
+  }
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, 8) != 0) {
+    if (fd >= 0) close(fd);
+    return Fail(error, "cannot listen on " + path);
+  }
+  chmod(path.c_str(), 0600); // the user's own cartridge
+  m_unix_path = path;
+  m_listeners.push_back(fd);
+  return true;
+}
+
+void Server::Run() {
+  if (m_listeners.empty()) return;
+  std::vector<pollfd> fds;
+  for (int fd : m_listeners) fds.push_back({fd, POLLIN, 0});
+  fds.push_back({m_wake[0], POLLIN, 0});
+  for (;;) {
+    const int n = poll(fds.data(), fds.size(), 1000);
+    if (n < 0 && errno != EINTR) break;
+    if (fds.back().revents & POLLIN) break;
+    for (size_t i = 0; i + 1 < fds.size(); ++i)
+      if (fds[i].revents & POLLIN) Accept(fds[i].fd);
+    Reap(false);
+  }
+  Reap(true);
+}
+
+void Server::Stop() {
+  if (m_wake[1] < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(m_wake[1], &byte, 1);
+}
+
+void Server::Accept(int listener) {
+  const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return;
+  std::lock_guard lock(m_mutex);
+  if (m_connections.size() >= MAX_CONNECTIONS) {
+    close(fd);
+    return;
+  }
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // fails harmlessly on Unix sockets
+  // The session owns a duplicate; the server keeps `fd` to shut the socket
+  // down at Stop(), and closes it only after the session has ended.
+  const int session_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (session_fd < 0) {
+    close(fd);
+    return;
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([this, session_fd, done] {
+    ServeConnection(m_console, session_fd);
+    *done = true;
+  });
+  m_connections.push_back({fd, std::move(thread), done});
+}
+
+void Server::DropConnections() {
+  std::lock_guard lock(m_mutex);
+  for (Connection& c : m_connections) shutdown(c.fd, SHUT_RDWR);
+}
+
+void Server::Reap(bool all) {
+  std::lock_guard lock(m_mutex);
+  for (auto it = m_connections.begin(); it != m_connections.end();) {
+    if (all) shutdown(it->fd, SHUT_RDWR);
+    if (all || *it->done) {
+      it->thread.join();
+      close(it->fd);
+      it = m_connections.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+} // namespace cartsim

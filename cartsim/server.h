@@ -1,0 +1,60 @@
+#pragma once
+
+// Serves a console on listening sockets: TCP (loopback unless told
+// otherwise) and Unix-domain. Each accepted connection runs as a session on
+// a thread of its own, up to MAX_CONNECTIONS at a time.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cartsim/console.h"
+
+namespace cartsim {
+
+class Server {
+public:
+  static constexpr size_t MAX_CONNECTIONS = 16;
+
+  explicit Server(Console& console);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Port 0 takes a free port; BoundTcpPort() tells which.
+  bool ListenTcp(const std::string& host, uint16_t port, std::string* error);
+  // Replaces a stale socket file left by an earlier run, nothing else.
+  bool ListenUnix(const std::string& path, std::string* error);
+  uint16_t BoundTcpPort() const { return m_tcp_port; }
+
+  // Accepts and serves until Stop(). Returns at once without listeners.
+  void Run();
+  // Safe from any thread and from a signal handler.
+  void Stop();
+
+  // Closes every connection now (tests use it to break a link mid-way).
+  void DropConnections();
+
+private:
+  struct Connection {
+    int fd;
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  void Accept(int listener);
+  void Reap(bool all);
+
+  Console& m_console;
+  std::vector<int> m_listeners;
+  uint16_t m_tcp_port = 0;
+  std::string m_unix_path;
+  int m_wake[2] = {-1, -1};
+  std::mutex m_mutex;
+  std::vector<Connection> m_connections;
+};
+
+} // namespace cartsim

@@ -1,0 +1,147 @@
+#include "cartsim/server_options.h"
+
+#include <charconv>
+
+namespace cartsim {
+
+const char* const SERVER_USAGE =
+    "usage: cartsim [options]\n"
+    "Serves a simulated console with its cheat cartridge to the suite's link library.\n"
+    "\n"
+    "Where it listens:\n"
+    "  --tcp [HOST:]PORT      TCP address (default 127.0.0.1:7540)\n"
+    "  --unix PATH            also listen on a Unix socket\n"
+    "  --unix-only PATH       listen on a Unix socket only\n"
+    "\n"
+    "What the console holds:\n"
+    "  --card0 FILE, --card1 FILE   card image of slot 0 / slot 1 (131072 bytes; written back when changed)\n"
+    "  --no-card0, --no-card1       leave the slot empty\n"
+    "  --memory-only          keep card changes in memory, never write the images\n"
+    "  --pocketstation SLOT   a PocketStation sits in slot 0 or 1\n"
+    "  --picture FILE         frame buffer picture (BMP 24/32-bit or binary PPM); default: test pattern\n"
+    "  --depth 15|24          display depth (default 15)\n"
+    "  --sound FILE           sound memory from an SBD file (524288 bytes); default: demo samples\n"
+    "  --version HEX          firmware version answered to 0x0F (default 40 = 0.40)\n"
+    "\n"
+    "Faults on demand:\n"
+    "  --unavailable N        service N answers the selection with non-zero\n"
+    "  --refuse N             service N is selected with a non-zero reply byte\n"
+    "  --no-answer            take every byte, answer nothing\n"
+    "  --drop-after N         close each connection after sending N data bytes\n"
+    "  --error-status HEX     card commands end with this status word\n"
+    "  --bad-checksum         every block checksum counts as wrong\n"
+    "  --huge-display         the display mode query reports 65535 x 65535, 24-bit\n"
+    "  --directory-count N    read directory reports N records (-32768..32767)\n"
+    "  --read-file-count N    read file reports N blocks (0..255)\n"
+    "\n"
+    "  --help                 this text\n";
+
+namespace {
+
+template <typename T> std::optional<T> Number(const std::string& text, int base = 10) {
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+} // namespace
+
+std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, std::string* error) {
+  ServerOptions o;
+  auto fail = [&](const std::string& message) -> std::optional<ServerOptions> {
+    if (error) *error = message;
+    return std::nullopt;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+    auto bad = [&](const std::string* v) { return fail("bad value for " + a + (v ? ": " + *v : "")); };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--tcp") {
+      const std::string* v = value();
+      if (!v) return bad(v);
+      const size_t colon = v->rfind(':');
+      const std::string port = colon == std::string::npos ? *v : v->substr(colon + 1);
+      const auto number = Number<uint16_t>(port);
+      if (!number) return bad(v);
+      if (colon != std::string::npos) o.tcp_host = v->substr(0, colon);
+      if (o.tcp_host.size() > 2 && o.tcp_host.front() == '[' && o.tcp_host.back() == ']')
+        o.tcp_host = o.tcp_host.substr(1, o.tcp_host.size() - 2); // [::1]:7540
+      if (o.tcp_host.empty()) return bad(v);
+      o.tcp_port = *number;
+      o.tcp = true;
+    } else if (a == "--unix" || a == "--unix-only") {
+      const std::string* v = value();
+      if (!v || v->empty()) return bad(v);
+      o.unix_path = *v;
+      if (a == "--unix-only") o.tcp = false;
+    } else if (a == "--card0" || a == "--card1") {
+      const std::string* v = value();
+      if (!v || v->empty()) return bad(v);
+      o.console.card_paths[a == "--card1"] = *v;
+    } else if (a == "--no-card0" || a == "--no-card1") {
+      o.console.card_inserted[a == "--no-card1"] = false;
+    } else if (a == "--memory-only") {
+      o.console.cards_in_memory = true;
+    } else if (a == "--pocketstation") {
+      const std::string* v = value();
+      if (!v || (*v != "0" && *v != "1")) return bad(v);
+      o.console.pocketstation_slot = static_cast<uint8_t>(*v == "1");
+    } else if (a == "--picture") {
+      const std::string* v = value();
+      if (!v || v->empty()) return bad(v);
+      o.console.picture_path = *v;
+    } else if (a == "--depth") {
+      const std::string* v = value();
+      if (!v || (*v != "15" && *v != "24")) return bad(v);
+      o.console.frame_depth = *v == "24" ? FrameDepth::Bits24 : FrameDepth::Bits15;
+    } else if (a == "--sound") {
+      const std::string* v = value();
+      if (!v || v->empty()) return bad(v);
+      o.console.sound_path = *v;
+    } else if (a == "--version") {
+      const std::string* v = value();
+      const auto n = v ? Number<uint16_t>(*v, 16) : std::nullopt;
+      if (!n) return bad(v);
+      o.console.version = *n;
+    } else if (a == "--unavailable" || a == "--refuse") {
+      const std::string* v = value();
+      const auto n = v ? Number<uint8_t>(*v) : std::nullopt;
+      if (!n) return bad(v);
+      o.console.service_states[*n] = a == "--refuse" ? ServiceState::Refused : ServiceState::Unavailable;
+    } else if (a == "--no-answer") {
+      o.console.faults.no_answer = true;
+    } else if (a == "--drop-after") {
+      const std::string* v = value();
+      const auto n = v ? Number<uint32_t>(*v) : std::nullopt;
+      if (!n || *n == 0) return bad(v);
+      o.console.faults.drop_after = *n;
+    } else if (a == "--error-status") {
+      const std::string* v = value();
+      const auto n = v ? Number<uint16_t>(*v, 16) : std::nullopt;
+      if (!n || *n == 0) return bad(v);
+      o.console.faults.error_status = *n;
+    } else if (a == "--bad-checksum") {
+      o.console.faults.bad_checksum = true;
+    } else if (a == "--huge-display") {
+      o.console.faults.huge_display = true;
+    } else if (a == "--directory-count") {
+      const std::string* v = value();
+      const auto n = v ? Number<int16_t>(*v) : std::nullopt;
+      if (!n) return bad(v);
+      o.console.faults.directory_count = *n;
+    } else if (a == "--read-file-count") {
+      const std::string* v = value();
+      const auto n = v ? Number<uint8_t>(*v) : std::nullopt;
+      if (!n) return bad(v);
+      o.console.faults.read_file_count = *n;
+    } else {
+      return fail("unknown option " + a + " (cartsim --help lists them)");
+    }
+  }
+  return o;
+}
+
+} // namespace cartsim

@@ -1,0 +1,217 @@
+#include "cartsim/session.h"
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "base/byte_io.h"
+#include "cartsim/firmware.h"
+#include "link/channel.h"
+#include "link/protocol.h"
+
+namespace cartsim {
+
+namespace {
+
+namespace proto = comms::protocol;
+using comms::IoResult;
+
+// A routine that queues more output than this without the PC taking it is
+// broken; its command ends.
+constexpr size_t MAX_QUEUED_OUTPUT = 64u << 20;
+
+struct PendingCommand {
+  uint8_t seq;
+  uint8_t code;
+};
+
+class Session final : public FirmwarePort {
+public:
+  Session(Console& console, int fd) : m_console(console), m_channel(fd) {
+    std::lock_guard lock(m_console.Mutex());
+    m_drop_after = m_console.faults.drop_after;
+  }
+
+  void Serve() {
+    Firmware firmware(m_console);
+    while (!m_dead) {
+      if (!m_next) {
+        if (!ReadFrame(comms::WaitRules{})) break;
+        continue;
+      }
+      const PendingCommand command = *m_next;
+      m_next.reset();
+      StartCommand();
+      std::lock_guard lock(m_console.Mutex());
+      m_silent = m_console.faults.no_answer;
+      m_routine_timeout = m_console.firmware_timeout_ms;
+      if (m_silent) continue;
+      const uint8_t taken[2] = {proto::FRAME_TAKEN, command.seq};
+      if (!Send(taken, 0)) break;
+      m_in_routine = true;
+      firmware.Run(command.code, *this);
+      m_in_routine = false;
+      FlushAnswer();
+    }
+    std::lock_guard lock(m_console.Mutex());
+    firmware.Disconnect();
+  }
+
+  // FirmwarePort
+  bool ReadBytes(std::span<uint8_t> out) override {
+    while (!out.empty()) {
+      if (m_dead || m_next) return false;
+      if (m_in_pos < m_in.size()) {
+        const size_t take = std::min(out.size(), m_in.size() - m_in_pos);
+        std::memcpy(out.data(), m_in.data() + m_in_pos, take);
+        m_in_pos += take;
+        out = out.subspan(take);
+        continue;
+      }
+      FlushAnswer();
+      if (!ReadFrame(comms::WaitRules{m_routine_timeout, {}})) return false;
+    }
+    return true;
+  }
+
+  void SetAnswer(uint8_t answer) override {
+    if (!m_answer_owed || m_dead) return;
+    m_answer_owed = false;
+    const uint8_t frame[2] = {proto::FRAME_ANSWER, answer};
+    Send(frame, 1);
+  }
+
+  bool WriteBytes(std::span<const uint8_t> bytes) override {
+    if (m_dead || m_next) return false;
+    if (m_out.size() - m_out_pos + bytes.size() > MAX_QUEUED_OUTPUT) return false;
+    m_out.insert(m_out.end(), bytes.begin(), bytes.end());
+    return FlushOutput();
+  }
+
+private:
+  void StartCommand() {
+    m_in.clear();
+    m_in_pos = 0;
+    m_out.clear();
+    m_out_pos = 0;
+    m_credit = 0;
+    m_answer_owed = false;
+  }
+
+  // Reads and handles one frame. False when the connection is over or the
+  // wait ran out.
+  bool ReadFrame(const comms::WaitRules& rules) {
+    uint8_t type = 0;
+    if (!Recv({&type, 1}, rules)) return false;
+    switch (type) {
+    case proto::FRAME_COMMAND: {
+      uint8_t b[2];
+      if (!Recv(b, rules)) return false;
+      m_next = PendingCommand{b[0], b[1]};
+      return true;
+    }
+    case proto::FRAME_ASK_BYTE: {
+      uint8_t value = 0;
+      if (!Recv({&value, 1}, rules)) return false;
+      if (m_in_routine && !m_silent) {
+        m_in.push_back(value);
+        m_answer_owed = true;
+      }
+      return true;
+    }
+    case proto::FRAME_DATA: {
+      uint8_t b[2];
+      if (!Recv(b, rules)) return false;
+      const size_t size = base::LoadU16LE(b);
+      if (size == 0 || size > proto::MAX_PIECE) return Fail();
+      const size_t at = m_in.size();
+      m_in.resize(at + size);
+      if (!Recv({m_in.data() + at, size}, rules)) return false;
+      if (!m_in_routine || m_silent) m_in.resize(at); // nobody reads it
+      return true;
+    }
+    case proto::FRAME_RECEIVE: {
+      uint8_t b[4];
+      if (!Recv(b, rules)) return false;
+      if (m_silent) return true;
+      m_credit += base::LoadU32LE(b);
+      return FlushOutput();
+    }
+    default:
+      return Fail(); // not our protocol
+    }
+  }
+
+  bool Recv(std::span<uint8_t> out, const comms::WaitRules& rules) {
+    if (m_dead) return false;
+    const IoResult r = m_channel.Read(out, rules);
+    if (r == IoResult::Closed) m_dead = true;
+    return r == IoResult::Ok;
+  }
+
+  // Sends a frame whose last `payload` bytes count towards the drop fault.
+  bool Send(std::span<const uint8_t> frame, size_t payload) {
+    if (m_dead) return false;
+    if (m_drop_after != 0 && payload != 0 && m_sent + payload >= m_drop_after) {
+      // Let the PC see the bytes up to the limit, then hang up.
+      const size_t allowed = m_drop_after - m_sent;
+      m_channel.Write(frame.first(frame.size() - payload + allowed), comms::WaitRules{m_routine_timeout, {}});
+      return Fail();
+    }
+    if (m_channel.Write(frame, comms::WaitRules{m_routine_timeout, {}}) != IoResult::Ok) return Fail();
+    m_sent += payload;
+    return true;
+  }
+
+  bool FlushOutput() {
+    while (m_credit > 0 && m_out_pos < m_out.size()) {
+      const size_t size = std::min<uint64_t>({m_credit, m_out.size() - m_out_pos, proto::MAX_PIECE});
+      m_frame.resize(3 + size);
+      m_frame[0] = proto::FRAME_DATA;
+      base::StoreU16LE(&m_frame[1], static_cast<uint16_t>(size));
+      std::memcpy(&m_frame[3], m_out.data() + m_out_pos, size);
+      if (!Send(m_frame, size)) return false;
+      m_out_pos += size;
+      m_credit -= size;
+    }
+    if (m_out_pos == m_out.size()) {
+      m_out.clear();
+      m_out_pos = 0;
+    }
+    return true;
+  }
+
+  void FlushAnswer() { SetAnswer(0); }
+
+  bool Fail() {
+    m_dead = true;
+    m_channel.Close();
+    return false;
+  }
+
+  Console& m_console;
+  comms::Channel m_channel;
+  bool m_dead = false;
+  bool m_silent = false;
+  bool m_in_routine = false;
+  bool m_answer_owed = false;
+  uint32_t m_routine_timeout = 10000;
+  uint32_t m_drop_after = 0;
+  uint64_t m_sent = 0;
+  std::optional<PendingCommand> m_next;
+  std::vector<uint8_t> m_in;
+  size_t m_in_pos = 0;
+  std::vector<uint8_t> m_out;
+  size_t m_out_pos = 0;
+  uint64_t m_credit = 0;
+  std::vector<uint8_t> m_frame;
+};
+
+} // namespace
+
+void ServeConnection(Console& console, int fd) {
+  Session session(console, fd);
+  session.Serve();
+}
+
+} // namespace cartsim

@@ -1,0 +1,144 @@
+// cartctl: checks the link to the console, the first thing to run when a
+// link misbehaves.
+//
+//   cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH]
+//
+// Reports the port, the firmware version, each slot's card status and
+// whether a PocketStation sits in it. Exit status: 0 the link works, 1 it
+// does not, 2 bad command line.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "link/comms.h"
+
+namespace {
+
+constexpr uint8_t CMD_SELECT_SERVICE = 0x01;
+constexpr uint8_t CMD_LEAVE_SERVICE = 0x02;
+constexpr uint8_t CMD_VERSION = 0x0F;
+constexpr uint8_t CMD_CARD_STATUS = 0x11;
+constexpr uint8_t CMD_POCKETSTATION_QUERY = 0x1F;
+constexpr uint8_t SERVICE_CARD = 1;
+constexpr uint16_t OLDEST_VERSION = 0x35;
+
+const char* const USAGE = "usage: cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH]\n";
+const char* const NO_ANSWER = "no answer from the cartridge (link failure)";
+
+std::optional<comms::PortSettings> ParsePort(const std::string& spec, comms::PortSettings s) {
+  if (spec == "builtin") {
+    s.transport = comms::Transport::BuiltIn;
+  } else if (spec.rfind("tcp:", 0) == 0) {
+    const size_t colon = spec.rfind(':');
+    if (colon <= 4) return std::nullopt;
+    s.transport = comms::Transport::Tcp;
+    s.host = spec.substr(4, colon - 4);
+    unsigned long port = 0;
+    try {
+      size_t used = 0;
+      port = std::stoul(spec.substr(colon + 1), &used);
+      if (used != spec.size() - colon - 1) return std::nullopt;
+    } catch (...) {
+      return std::nullopt;
+    }
+    if (port == 0 || port > 65535) return std::nullopt;
+    s.tcp_port = static_cast<uint16_t>(port);
+  } else if (spec.rfind("unix:", 0) == 0) {
+    s.transport = comms::Transport::Unix;
+    s.socket_path = spec.substr(5);
+  } else {
+    return std::nullopt;
+  }
+  if (comms::ValidatePortSettings(s)) return std::nullopt;
+  return s;
+}
+
+std::string Hex4(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}
+
+std::string DescribeCard(uint16_t status) {
+  if (status >> 8) return "error";
+  if (!(status & 1)) return "no card";
+  return (status & 2) ? "card present" : "card present, not usable";
+}
+
+int Status(comms::LinkRecord& link) {
+  std::printf("port: %s\n", comms::DescribePort(comms::CurrentPortSettings(link)).c_str());
+  if (!comms::SetCommsPort(link)) {
+    std::printf("link: cannot open the port: %s\n", comms::PortError(link).c_str());
+    return 1;
+  }
+  std::optional<uint16_t> version;
+  if (comms::SendMarvexComm(link, CMD_VERSION)) version = comms::RecWord(link);
+  if (!version) {
+    std::printf("firmware: %s\n", NO_ANSWER);
+    return 1;
+  }
+  std::printf("firmware: version %X.%02X (%s)%s\n", *version >> 8, *version & 0xFF, Hex4(*version).c_str(),
+              *version < OLDEST_VERSION ? ", too old: the tools need 0.35 or later" : "");
+  std::optional<uint8_t> answer, reply;
+  if (comms::SendMarvexComm(link, CMD_SELECT_SERVICE)) answer = comms::SendByte(link, SERVICE_CARD);
+  if (answer && *answer == 0) reply = comms::RecByte(link);
+  if (!answer || (*answer == 0 && !reply)) {
+    std::printf("card service: %s\n", NO_ANSWER);
+    return 1;
+  }
+  if (*answer != 0 || *reply != 0) {
+    std::printf("card service: %s\n", *answer != 0 ? "not available" : "refused");
+    return 0;
+  }
+  for (uint8_t slot = 0; slot < 2; ++slot) {
+    std::optional<uint16_t> status;
+    if (comms::SendMarvexComm(link, CMD_CARD_STATUS) && comms::SendByte(link, slot))
+      status = comms::RecWord(link);
+    if (!status) {
+      std::printf("slot %u: %s\n", slot, NO_ANSWER);
+      return 1;
+    }
+    std::string line = DescribeCard(*status) + " (status " + Hex4(*status) + ")";
+    std::optional<uint8_t> flag;
+    std::optional<uint16_t> query_status;
+    if (comms::SendMarvexComm(link, CMD_POCKETSTATION_QUERY) && comms::SendByte(link, slot)) {
+      flag = comms::RecByte(link);
+      if (flag) query_status = comms::RecWord(link);
+    }
+    if (!flag || !query_status)
+      line += ", PocketStation: no answer";
+    else if (*query_status >> 8)
+      line += ", PocketStation: query failed (status " + Hex4(*query_status) + ")";
+    else
+      line += *flag ? ", PocketStation: yes" : ", PocketStation: no";
+    std::printf("slot %u: %s\n", slot, line.c_str());
+  }
+  comms::SendMarvexComm(link, CMD_LEAVE_SERVICE);
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  comms::LinkRecord link;
+  link.settings[0] = 2;
+  comms::ReadRegComms(link, 0);
+  if (argc < 2 || std::string(argv[1]) != "status") {
+    std::fputs(USAGE, stderr);
+    return 2;
+  }
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    std::optional<comms::PortSettings> port;
+    if (a == "--port" && i + 1 < argc) port = ParsePort(argv[++i], comms::CurrentPortSettings(link));
+    if (!port) {
+      std::fputs(USAGE, stderr);
+      return 2;
+    }
+    comms::UsePortSettings(link, *port);
+  }
+  const int rc = Status(link);
+  comms::RestoreCommsPort(link);
+  return rc;
+}

@@ -1,0 +1,210 @@
+#include "link/comms.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/byte_io.h"
+#include "link/builtin_console.h"
+#include "link/link_port.h"
+#include "link/protocol.h"
+
+namespace comms {
+
+namespace proto = protocol;
+
+LinkRecord::LinkRecord() = default;
+LinkRecord::~LinkRecord() = default;
+
+namespace {
+
+LinkPort& PortOf(LinkRecord& link) {
+  if (!link.port) link.port = std::make_unique<LinkPort>();
+  return *link.port;
+}
+
+uint32_t TimeoutOf(LinkRecord& link) {
+  return link.timeout != 0 ? link.timeout : PortOf(link).Settings().timeout_ms;
+}
+
+WaitRules RulesOf(LinkRecord& link) {
+  return WaitRules{TimeoutOf(link), [&link] { return link.cancel[0] != 0 || link.cancel[1] != 0; }};
+}
+
+// Any failure ends the connection: the stream may stand in the middle of a
+// frame, and bytes of the abandoned command may still be on their way. The
+// next SendMarvexComm connects afresh.
+bool Fail(LinkRecord& link, IoResult why = IoResult::Closed) {
+  if (link.port) {
+    link.port->Close();
+    link.port->last_failure = why;
+  }
+  return false;
+}
+
+bool Write(LinkRecord& link, std::span<const uint8_t> frame) {
+  LinkPort& port = PortOf(link);
+  if (!port.IsOpen()) return false;
+  if (const IoResult r = port.Link().Write(frame, RulesOf(link)); r != IoResult::Ok) return Fail(link, r);
+  return true;
+}
+
+bool Read(LinkRecord& link, std::span<uint8_t> out) {
+  LinkPort& port = PortOf(link);
+  if (!port.IsOpen()) return false;
+  if (const IoResult r = port.Link().Read(out, RulesOf(link)); r != IoResult::Ok) return Fail(link, r);
+  return true;
+}
+
+// Sends bytes as data frames of at most one piece each.
+bool SendData(LinkRecord& link, std::span<const uint8_t> bytes, bool block) {
+  std::vector<uint8_t> frame;
+  frame.reserve(3 + std::min(bytes.size(), proto::MAX_PIECE));
+  while (!bytes.empty()) {
+    if (link.cancel[0] || link.cancel[1]) return Fail(link, IoResult::Cancelled);
+    const size_t size = std::min(bytes.size(), proto::MAX_PIECE);
+    frame.resize(3 + size);
+    frame[0] = proto::FRAME_DATA;
+    base::StoreU16LE(&frame[1], static_cast<uint16_t>(size));
+    std::memcpy(&frame[3], bytes.data(), size);
+    if (!Write(link, frame)) return false;
+    if (block) {
+      link.checksum = proto::AddToChecksum(link.checksum, bytes.data(), size);
+      link.progress_done += static_cast<uint32_t>(size);
+    }
+    bytes = bytes.subspan(size);
+  }
+  return true;
+}
+
+// Asks for exactly out.size() bytes and receives them.
+bool ReceiveData(LinkRecord& link, std::span<uint8_t> out, bool block) {
+  uint8_t ask[5] = {proto::FRAME_RECEIVE};
+  base::StoreU32LE(&ask[1], static_cast<uint32_t>(out.size()));
+  if (!Write(link, ask)) return false;
+  while (!out.empty()) {
+    uint8_t header[3];
+    if (!Read(link, header)) return false;
+    const size_t size = base::LoadU16LE(&header[1]);
+    // Anything but a data frame that fits what is still due breaks the protocol.
+    if (header[0] != proto::FRAME_DATA || size == 0 || size > out.size()) return Fail(link);
+    if (!Read(link, out.first(size))) return false;
+    out = out.subspan(size);
+    if (block) link.progress_done += static_cast<uint32_t>(size);
+  }
+  return true;
+}
+
+bool StartCommand(LinkRecord& link, uint8_t code) {
+  LinkPort& port = PortOf(link);
+  const uint8_t seq = port.NextSeq();
+  const uint8_t frame[3] = {proto::FRAME_COMMAND, seq, code};
+  if (!Write(link, frame)) return false;
+  uint8_t reply[2];
+  if (!Read(link, reply)) return false;
+  if (reply[0] != proto::FRAME_TAKEN || reply[1] != seq) return Fail(link);
+  return true;
+}
+
+} // namespace
+
+bool ReadRegComms(LinkRecord& link, int reserved) {
+  if (reserved != 0) return false;
+  const PortSettings settings = LoadPortSettings();
+  PortOf(link).SetPending(settings);
+  return true;
+}
+
+bool SetCommsPort(LinkRecord& link) {
+  LinkPort& port = PortOf(link);
+  return port.Open(TimeoutOf(link));
+}
+
+bool RestoreCommsPort(LinkRecord& link) {
+  if (link.port) link.port->Close();
+  return true;
+}
+
+bool SendMarvexComm(LinkRecord& link, uint8_t code) {
+  link.cancel[0] = 0;
+  link.cancel[1] = 0;
+  LinkPort& port = PortOf(link);
+  if (port.TakePending()) port.Close();
+  // A connection that was open may have gone since (a restarted cartsim):
+  // one fresh try on a new connection.
+  const bool was_open = port.IsOpen();
+  if (!was_open && !port.Open(TimeoutOf(link))) return false;
+  if (StartCommand(link, code)) return true;
+  if (!was_open || port.last_failure != IoResult::Closed) return false;
+  if (!port.Open(TimeoutOf(link))) return false;
+  return StartCommand(link, code);
+}
+
+std::optional<uint8_t> SendByte(LinkRecord& link, uint8_t value) {
+  const uint8_t frame[2] = {proto::FRAME_ASK_BYTE, value};
+  if (!Write(link, frame)) return std::nullopt;
+  uint8_t reply[2];
+  if (!Read(link, reply)) return std::nullopt;
+  if (reply[0] != proto::FRAME_ANSWER) {
+    Fail(link);
+    return std::nullopt;
+  }
+  return reply[1];
+}
+
+bool SendWord(LinkRecord& link, uint16_t value) {
+  uint8_t b[2];
+  base::StoreU16LE(b, value);
+  return SendData(link, b, false);
+}
+
+bool SendDWord(LinkRecord& link, uint32_t value) {
+  uint8_t b[4];
+  base::StoreU32LE(b, value);
+  return SendData(link, b, false);
+}
+
+bool SendBlock(LinkRecord& link, std::span<const uint8_t> block) {
+  link.progress_total = static_cast<uint32_t>(block.size());
+  link.progress_done = 0;
+  return SendData(link, block, true);
+}
+
+bool RecBlock(LinkRecord& link, std::span<uint8_t> buffer) {
+  link.progress_total = static_cast<uint32_t>(buffer.size());
+  link.progress_done = 0;
+  if (buffer.empty()) return PortOf(link).IsOpen();
+  return ReceiveData(link, buffer, true);
+}
+
+std::optional<uint8_t> RecByte(LinkRecord& link) {
+  uint8_t b;
+  if (!ReceiveData(link, {&b, 1}, false)) return std::nullopt;
+  return b;
+}
+
+std::optional<uint16_t> RecWord(LinkRecord& link) {
+  uint8_t b[2];
+  if (!ReceiveData(link, b, false)) return std::nullopt;
+  return base::LoadU16LE(b);
+}
+
+std::optional<uint32_t> RecDWord(LinkRecord& link) {
+  uint8_t b[4];
+  if (!ReceiveData(link, b, false)) return std::nullopt;
+  return base::LoadU32LE(b);
+}
+
+PortSettings CurrentPortSettings(const LinkRecord& link) {
+  return link.port ? link.port->Settings() : PortSettings{};
+}
+
+void UsePortSettings(LinkRecord& link, const PortSettings& settings) { PortOf(link).SetPending(settings); }
+
+std::string PortError(const LinkRecord& link) { return link.port ? link.port->Error() : std::string(); }
+
+void AttachConsole(LinkRecord& link, std::shared_ptr<cartsim::Console> console) {
+  PortOf(link).SetPendingConsole(std::move(console));
+}
+
+} // namespace comms

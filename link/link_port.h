@@ -1,0 +1,68 @@
+#pragma once
+
+// The open end of a link record: the transport chosen by the port settings
+// and the connection over it. Internal to libcomms.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "link/channel.h"
+#include "link/port_settings.h"
+
+namespace cartsim {
+class Console;
+}
+
+namespace comms {
+
+class LinkPort {
+public:
+  LinkPort() = default;
+  ~LinkPort() { Close(); }
+  LinkPort(const LinkPort&) = delete;
+  LinkPort& operator=(const LinkPort&) = delete;
+
+  // Settings and console changes may come from another thread (the port
+  // dialog); they wait here until the next Open().
+  void SetPending(const PortSettings& settings);
+  void SetPendingConsole(std::shared_ptr<cartsim::Console> console);
+  PortSettings Settings();
+
+  // Takes pending changes and connects; `timeout_ms` bounds the connect.
+  // False with Error() set when the cartridge cannot be reached.
+  bool Open(uint32_t timeout_ms);
+  bool IsOpen() const { return m_channel.IsOpen(); }
+  // Drops the connection (the built-in cartridge's thread ends with it).
+  void Close();
+  // Takes pending changes without opening; true when there were any.
+  bool TakePending();
+
+  Channel& Link() { return m_channel; }
+  uint8_t NextSeq() { return ++m_seq; }
+  const std::string& Error() const { return m_error; }
+
+  // Why the last call on this port failed.
+  IoResult last_failure = IoResult::Ok;
+
+private:
+  bool OpenBuiltIn();
+  bool OpenTcp(uint32_t timeout_ms);
+  bool OpenUnix();
+
+  std::mutex m_mutex; // guards the pending fields and m_settings
+  std::optional<PortSettings> m_pending;
+  std::shared_ptr<cartsim::Console> m_pending_console;
+  PortSettings m_settings;
+
+  std::shared_ptr<cartsim::Console> m_console; // the built-in cartridge, made on first use
+  Channel m_channel;
+  std::thread m_firmware; // serves the built-in cartridge's end
+  uint8_t m_seq = 0;
+  std::string m_error;
+};
+
+} // namespace comms

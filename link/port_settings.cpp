@@ -1,0 +1,175 @@
+#include "link/port_settings.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/file_io.h"
+
+namespace comms {
+
+namespace {
+
+// A settings file larger than this is damaged.
+constexpr size_t MAX_SETTINGS_FILE = 4096;
+// Longest path a Unix socket address holds (sun_path, with its NUL).
+constexpr size_t MAX_SOCKET_PATH = 107;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+template <typename T> std::optional<T> ParseNumber(std::string_view text) {
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+const char* TransportName(Transport t) {
+  switch (t) {
+  case Transport::Tcp:
+    return "tcp";
+  case Transport::Unix:
+    return "unix";
+  case Transport::BuiltIn:
+    break;
+  }
+  return "builtin";
+}
+
+std::string EnvOr(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::string(value) : std::string();
+}
+
+} // namespace
+
+std::string PortSettings::DefaultSocketPath() {
+  const std::string runtime = EnvOr("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && runtime.size() + 14 <= MAX_SOCKET_PATH) return runtime + "/cartsim.sock";
+  return "/tmp/cartsim-" + std::to_string(getuid()) + ".sock";
+}
+
+std::optional<std::string> ValidatePortSettings(const PortSettings& s) {
+  if (s.timeout_ms == 0 || s.timeout_ms > MAX_TIMEOUT_MS)
+    return "the time-out must be 1 to " + std::to_string(MAX_TIMEOUT_MS) + " milliseconds";
+  if (s.transport == Transport::Tcp) {
+    if (s.host.empty() || s.host.size() > 253)
+      return std::string("the host name must be 1 to 253 characters");
+    for (char c : s.host)
+      if (c <= ' ' || c == 0x7F) return std::string("the host name holds a blank or control character");
+    if (s.tcp_port == 0) return std::string("the TCP port must be 1 to 65535");
+  }
+  if (s.transport == Transport::Unix) {
+    if (s.socket_path.empty() || s.socket_path.size() > MAX_SOCKET_PATH)
+      return "the socket path must be 1 to " + std::to_string(MAX_SOCKET_PATH) + " characters";
+    for (char c : s.socket_path)
+      if (c == '\0' || c == '\n') return std::string("the socket path holds a NUL or line break");
+  }
+  return std::nullopt;
+}
+
+std::optional<PortSettings> ParsePortSettings(std::string_view text) {
+  PortSettings s;
+  while (!text.empty()) {
+    const size_t eol = text.find('\n');
+    std::string_view line = Trim(text.substr(0, eol));
+    text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    if (line.empty() || line.front() == '#') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    const std::string_view key = Trim(line.substr(0, eq));
+    const std::string_view value = Trim(line.substr(eq + 1));
+    if (key == "transport") {
+      if (value == "builtin")
+        s.transport = Transport::BuiltIn;
+      else if (value == "tcp")
+        s.transport = Transport::Tcp;
+      else if (value == "unix")
+        s.transport = Transport::Unix;
+      else
+        return std::nullopt;
+    } else if (key == "host") {
+      s.host = value;
+    } else if (key == "port") {
+      const auto port = ParseNumber<uint16_t>(value);
+      if (!port) return std::nullopt;
+      s.tcp_port = *port;
+    } else if (key == "socket") {
+      s.socket_path = value;
+    } else if (key == "timeout") {
+      const auto timeout = ParseNumber<uint32_t>(value);
+      if (!timeout) return std::nullopt;
+      s.timeout_ms = *timeout;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (ValidatePortSettings(s)) return std::nullopt;
+  return s;
+}
+
+std::string FormatPortSettings(const PortSettings& s) {
+  return "# Port settings of the console link\n"
+         "transport=" +
+         std::string(TransportName(s.transport)) + "\n" + "host=" + s.host + "\n" +
+         "port=" + std::to_string(s.tcp_port) + "\n" + "socket=" + s.socket_path + "\n" +
+         "timeout=" + std::to_string(s.timeout_ms) + "\n";
+}
+
+std::string PortSettingsPath() {
+  std::string base = EnvOr("XDG_CONFIG_HOME");
+  // Relative values are to be ignored, as with an unset variable.
+  if (base.empty() || base.front() != '/') {
+    const std::string home = EnvOr("HOME");
+    if (home.empty()) return {};
+    base = home + "/.config";
+  }
+  return base + "/consolesuite/comms.conf";
+}
+
+PortSettings LoadPortSettings(const std::string& path) {
+  if (path.empty()) return {};
+  const auto file = base::ReadWholeFile(path, MAX_SETTINGS_FILE);
+  if (!file) return {};
+  const auto parsed =
+      ParsePortSettings(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+  return parsed ? *parsed : PortSettings{};
+}
+
+bool SavePortSettings(const PortSettings& settings, std::string* error, const std::string& path) {
+  auto fail = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+  };
+  if (const auto why = ValidatePortSettings(settings)) return fail(*why);
+  if (path.empty()) return fail("no configuration folder: neither XDG_CONFIG_HOME nor HOME is set");
+  // Create the missing folders, each private to the user.
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create " + folder);
+  }
+  const std::string text = FormatPortSettings(settings);
+  return base::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error);
+}
+
+std::string DescribePort(const PortSettings& s) {
+  switch (s.transport) {
+  case Transport::Tcp:
+    return "tcp " + s.host + ":" + std::to_string(s.tcp_port);
+  case Transport::Unix:
+    return "unix socket " + s.socket_path;
+  case Transport::BuiltIn:
+    break;
+  }
+  return "built-in simulated cartridge";
+}
+
+} // namespace comms
