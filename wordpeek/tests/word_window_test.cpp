@@ -21,6 +21,10 @@
 #include "wordpeek/core/word_image.h"
 #include "wordpeek/tests/image_builder.h"
 
+// Leaks inside the system's font library, seen whenever Qt lays out text,
+// are none of ours. (Read by LeakSanitizer when the tests run under it.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace wordpeek {
 namespace {
 
