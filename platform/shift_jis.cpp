@@ -43,6 +43,16 @@ private:
   iconv_t m_cd;
 };
 
+bool IsLeadByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+bool IsTrailByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
+
 // Bytes of the (possibly malformed) UTF-8 sequence at `in`: the lead byte
 // and the continuation bytes that follow it, at most four in all.
 size_t Utf8SequenceLength(const char* in, size_t left) {
@@ -65,11 +75,13 @@ std::string ShiftJisToUtf8(std::string_view bytes) {
   const char* in = bytes.data();
   size_t left = bytes.size();
   while (!converter.Run(in, left, out)) {
-    // Skip only the byte that failed, so a broken pair never swallows the
-    // character after it.
+    // One replacement per character: a lead byte with a byte from the
+    // trail range after it is one (unassigned) character; anything else
+    // costs one byte, so a broken pair never swallows the character after it.
     out += REPLACEMENT_UTF8;
-    ++in;
-    --left;
+    const size_t skip = IsLeadByte(in[0]) && left >= 2 && IsTrailByte(in[1]) ? 2 : 1;
+    in += skip;
+    left -= skip;
   }
   return out;
 }

@@ -15,9 +15,9 @@
 namespace platform {
 
 // The whole of `bytes` as UTF-8 (a zero byte becomes U+0000; cut at the
-// terminator first where the bytes are a zero-terminated string). A byte
-// or pair that has no character shows as U+FFFD and conversion goes on
-// with the next byte, so nothing after it is lost.
+// terminator first where the bytes are a zero-terminated string). A pair
+// without a character, or a byte that starts none, shows as one U+FFFD and
+// conversion goes on after it, so nothing that follows is lost.
 std::string ShiftJisToUtf8(std::span<const uint8_t> bytes);
 std::string ShiftJisToUtf8(std::string_view bytes);
 
