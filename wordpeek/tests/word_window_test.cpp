@@ -148,7 +148,7 @@ TEST_F(WordpeekWindow, EmptyTableOpensWithEmptyList) {
 }
 
 TEST_F(WordpeekWindow, DeleteAsksThenRemovesAndSelects) {
-  enum class How { DeleteKey, DoubleClick };
+  enum class How { DeleteKey, DoubleClick, DoubleClickBelowItems };
   struct Row {
     const char* name;
     bool one_word;
@@ -163,6 +163,8 @@ TEST_F(WordpeekWindow, DeleteAsksThenRemovesAndSelects) {
       {"first", false, 0, How::DeleteKey, "あ", {"い", "う"}, 0, 1},
       {"middle", false, 1, How::DoubleClick, "い", {"あ", "う"}, 1, 4},
       {"last selects the new last", false, 2, How::DeleteKey, "う", {"あ", "い"}, 1, 9},
+      {"double click below the items deletes the selected word", false, 1, How::DoubleClickBelowItems, "い",
+       {"あ", "う"}, 1, 4},
       {"only word leaves no selection", true, 0, How::DoubleClick, "あ", {}, -1, 1},
   };
   for (const Row& row : rows) {
@@ -175,7 +177,8 @@ TEST_F(WordpeekWindow, DeleteAsksThenRemovesAndSelects) {
       QTest::keyClick(List(), Qt::Key_Delete);
     } else {
       QRect rect = List()->visualItemRect(List()->item(row.select));
-      QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
+      QPoint at = row.how == How::DoubleClick ? rect.center() : QPoint(rect.center().x(), LIST_HEIGHT - 20);
+      QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
     }
     EXPECT_EQ(m_ui.BoxTexts(), std::vector<std::string>{DeleteQ(row.word)}) << row.name;
     EXPECT_EQ(Items(), row.after) << row.name;
