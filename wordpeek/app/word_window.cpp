@@ -112,11 +112,6 @@ bool WordWindow::OnListInput(const platform::InputEvent& input) {
     Delete();
     return true;
   }
-  if (input.kind == InputKind::LeftButtonDown) {
-    // A click beside the items keeps the selection, so that a double click
-    // there deletes the selected word, as a classic list box does.
-    return m_list->itemAt(m_list->viewport()->mapFrom(m_list, input.position)) == nullptr;
-  }
   if (input.kind != InputKind::KeyDown) return false;
   switch (input.virtual_key) {
   case platform::VK_DELETE:
