@@ -39,11 +39,11 @@ int main(int argc, char** argv) {
   // A failure to load ends the program before any window opens, with a
   // non-zero status so that scripts can tell.
   if (error != LoadError::None) {
+    // Also on standard error: a display that is named but cannot be reached
+    // makes Qt end the process before the box shows.
     std::string_view message = LoadErrorMessage(error);
-    if (!HasDisplay()) {
-      PrintError(message);
-      return 1;
-    }
+    PrintError(message);
+    if (!HasDisplay()) return 1;
     platform::Application app(argc, argv, WINDOW_CLASS_NAME);
     platform::QtInteractions().MessageBox(nullptr, std::string(messages::CAPTION), std::string(message),
                                           platform::Buttons::Ok);
