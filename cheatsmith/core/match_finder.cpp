@@ -45,7 +45,10 @@ class SegmentTree {
 public:
   using Combine = int32_t (*)(int32_t, int32_t);
 
-  SegmentTree(size_t n, int32_t fill, Combine combine) : m_combine(combine), m_fill(fill) {
+  // `fill` is the value of leaves never set (also the padding); `identity`
+  // leaves any value unchanged under `combine`.
+  SegmentTree(size_t n, int32_t fill, int32_t identity, Combine combine)
+      : m_combine(combine), m_identity(identity) {
     m_size = 1;
     while (m_size < n) m_size <<= 1;
     m_node.assign(2 * m_size, fill);
@@ -62,7 +65,7 @@ public:
   }
 
   int32_t Range(size_t lo, size_t hi) const { // inclusive
-    int32_t result = m_fill;
+    int32_t result = m_identity;
     for (size_t l = lo + m_size, r = hi + m_size + 1; l < r; l >>= 1, r >>= 1) {
       if (l & 1) result = m_combine(result, m_node[l++]);
       if (r & 1) result = m_combine(result, m_node[--r]);
@@ -107,7 +110,7 @@ public:
 
 private:
   Combine m_combine;
-  int32_t m_fill;
+  int32_t m_identity;
   size_t m_size;
   std::vector<int32_t> m_node;
 };
@@ -124,8 +127,8 @@ int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
 class SuffixMatcher {
 public:
   explicit SuffixMatcher(std::span<const uint8_t> data)
-      : m_n(data.size()), m_sa(BuildSuffixArray(data)), m_rank(m_n), m_lcp_tree(m_n, 0, Min),
-        m_pos_tree(m_n, -1, Max) {
+      : m_n(data.size()), m_sa(BuildSuffixArray(data)), m_rank(m_n), m_lcp_tree(m_n, 0, std::numeric_limits<int32_t>::max(), Min),
+        m_pos_tree(m_n, -1, -1, Max) {
     for (size_t r = 0; r < m_n; ++r) m_rank[static_cast<size_t>(m_sa[r])] = static_cast<int32_t>(r);
     m_lcp_tree.Build(BuildLcpArray(data, m_sa, m_rank));
   }
