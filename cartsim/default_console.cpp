@@ -4,6 +4,9 @@
 #include "cartsim/frame_buffer.h"
 #include "cartsim/frame_service.h"
 #include "cartsim/sound_service.h"
+#ifdef CARTSIM_WITH_CARD_SERVICE
+#include "cartsim/card/card_service.h"
+#endif
 
 namespace cartsim {
 
@@ -51,6 +54,26 @@ bool InstallSoundMemory(Console& console, const ConsoleOptions& options, std::st
   return true;
 }
 
+bool InstallCardManager(Console& console, const ConsoleOptions& options, std::string* error) {
+#ifdef CARTSIM_WITH_CARD_SERVICE
+  CardServiceOptions card;
+  for (size_t slot = 0; slot < CardService::SLOTS; ++slot) {
+    card.slots[slot].inserted = options.card_inserted[slot];
+    card.slots[slot].pocketstation = options.pocketstation_slot == slot;
+    card.slots[slot].image_path = options.card_paths[slot];
+  }
+  card.in_memory = options.cards_in_memory;
+  auto service = CardService::Create(console, card, error);
+  if (!service) return false;
+  console.Install(SERVICE_CARD, std::move(service));
+#else
+  (void)console;
+  (void)options;
+  (void)error;
+#endif
+  return true;
+}
+
 } // namespace
 
 std::unique_ptr<Console> BuildDefaultConsole(const ConsoleOptions& options, std::string* error) {
@@ -59,7 +82,7 @@ std::unique_ptr<Console> BuildDefaultConsole(const ConsoleOptions& options, std:
   console->faults = options.faults;
   if (!InstallFrameGrabber(*console, options, error)) return nullptr;
   if (!InstallSoundMemory(*console, options, error)) return nullptr;
-  // Service 1, the card manager, is installed here once it exists.
+  if (!InstallCardManager(*console, options, error)) return nullptr;
   for (size_t n = 0; n < options.service_states.size(); ++n)
     console->SetServiceState(static_cast<uint8_t>(n), options.service_states[n]);
   return console;

@@ -34,25 +34,43 @@ WaitRules RulesOf(LinkRecord& link) {
 // Any failure ends the connection: the stream may stand in the middle of a
 // frame, and bytes of the abandoned command may still be on their way. The
 // next SendMarvexComm connects afresh.
-bool Fail(LinkRecord& link, IoResult why = IoResult::Closed) {
+bool Fail(LinkRecord& link, LinkFailure why) {
   if (link.port) {
     link.port->Close();
-    link.port->last_failure = why;
+    link.port->last_failure = static_cast<uint8_t>(why);
   }
   return false;
 }
 
+LinkFailure FailureOf(IoResult r) {
+  switch (r) {
+  case IoResult::Timeout:
+    return LinkFailure::TimedOut;
+  case IoResult::Cancelled:
+    return LinkFailure::Cancelled;
+  case IoResult::Closed:
+    return LinkFailure::Dropped;
+  case IoResult::Ok:
+    break;
+  }
+  return LinkFailure::None;
+}
+
+bool NotOpen(LinkRecord& link) { return Fail(link, LinkFailure::NotOpen); }
+
 bool Write(LinkRecord& link, std::span<const uint8_t> frame) {
   LinkPort& port = PortOf(link);
-  if (!port.IsOpen()) return false;
-  if (const IoResult r = port.Link().Write(frame, RulesOf(link)); r != IoResult::Ok) return Fail(link, r);
+  if (!port.IsOpen()) return NotOpen(link);
+  if (const IoResult r = port.Link().Write(frame, RulesOf(link)); r != IoResult::Ok)
+    return Fail(link, FailureOf(r));
   return true;
 }
 
 bool Read(LinkRecord& link, std::span<uint8_t> out) {
   LinkPort& port = PortOf(link);
-  if (!port.IsOpen()) return false;
-  if (const IoResult r = port.Link().Read(out, RulesOf(link)); r != IoResult::Ok) return Fail(link, r);
+  if (!port.IsOpen()) return NotOpen(link);
+  if (const IoResult r = port.Link().Read(out, RulesOf(link)); r != IoResult::Ok)
+    return Fail(link, FailureOf(r));
   return true;
 }
 
@@ -61,7 +79,7 @@ bool SendData(LinkRecord& link, std::span<const uint8_t> bytes, bool block) {
   std::vector<uint8_t> frame;
   frame.reserve(3 + std::min(bytes.size(), proto::MAX_PIECE));
   while (!bytes.empty()) {
-    if (link.cancel[0] || link.cancel[1]) return Fail(link, IoResult::Cancelled);
+    if (link.cancel[0] || link.cancel[1]) return Fail(link, LinkFailure::Cancelled);
     const size_t size = std::min(bytes.size(), proto::MAX_PIECE);
     frame.resize(3 + size);
     frame[0] = proto::FRAME_DATA;
@@ -87,7 +105,8 @@ bool ReceiveData(LinkRecord& link, std::span<uint8_t> out, bool block) {
     if (!Read(link, header)) return false;
     const size_t size = base::LoadU16LE(&header[1]);
     // Anything but a data frame that fits what is still due breaks the protocol.
-    if (header[0] != proto::FRAME_DATA || size == 0 || size > out.size()) return Fail(link);
+    if (header[0] != proto::FRAME_DATA || size == 0 || size > out.size())
+      return Fail(link, LinkFailure::Protocol);
     if (!Read(link, out.first(size))) return false;
     out = out.subspan(size);
     if (block) link.progress_done += static_cast<uint32_t>(size);
@@ -102,8 +121,15 @@ bool StartCommand(LinkRecord& link, uint8_t code) {
   if (!Write(link, frame)) return false;
   uint8_t reply[2];
   if (!Read(link, reply)) return false;
-  if (reply[0] != proto::FRAME_TAKEN || reply[1] != seq) return Fail(link);
+  if (reply[0] != proto::FRAME_TAKEN || reply[1] != seq) return Fail(link, LinkFailure::Protocol);
   return true;
+}
+
+bool OpenPort(LinkRecord& link) {
+  LinkPort& port = PortOf(link);
+  port.last_failure = static_cast<uint8_t>(LinkFailure::None);
+  if (port.Open(TimeoutOf(link))) return true;
+  return NotOpen(link);
 }
 
 } // namespace
@@ -115,10 +141,7 @@ bool ReadRegComms(LinkRecord& link, int reserved) {
   return true;
 }
 
-bool SetCommsPort(LinkRecord& link) {
-  LinkPort& port = PortOf(link);
-  return port.Open(TimeoutOf(link));
-}
+bool SetCommsPort(LinkRecord& link) { return OpenPort(link); }
 
 bool RestoreCommsPort(LinkRecord& link) {
   if (link.port) link.port->Close();
@@ -133,10 +156,11 @@ bool SendMarvexComm(LinkRecord& link, uint8_t code) {
   // A connection that was open may have gone since (a restarted cartsim):
   // one fresh try on a new connection.
   const bool was_open = port.IsOpen();
-  if (!was_open && !port.Open(TimeoutOf(link))) return false;
+  if (!was_open && !OpenPort(link)) return false;
+  port.last_failure = static_cast<uint8_t>(LinkFailure::None);
   if (StartCommand(link, code)) return true;
-  if (!was_open || port.last_failure != IoResult::Closed) return false;
-  if (!port.Open(TimeoutOf(link))) return false;
+  if (!was_open || port.last_failure != static_cast<uint8_t>(LinkFailure::Dropped)) return false;
+  if (!OpenPort(link)) return false;
   return StartCommand(link, code);
 }
 
@@ -146,7 +170,7 @@ std::optional<uint8_t> SendByte(LinkRecord& link, uint8_t value) {
   uint8_t reply[2];
   if (!Read(link, reply)) return std::nullopt;
   if (reply[0] != proto::FRAME_ANSWER) {
-    Fail(link);
+    Fail(link, LinkFailure::Protocol);
     return std::nullopt;
   }
   return reply[1];
@@ -200,6 +224,10 @@ PortSettings CurrentPortSettings(const LinkRecord& link) {
 }
 
 void UsePortSettings(LinkRecord& link, const PortSettings& settings) { PortOf(link).SetPending(settings); }
+
+LinkFailure LastFailure(const LinkRecord& link) {
+  return link.port ? static_cast<LinkFailure>(link.port->last_failure) : LinkFailure::None;
+}
 
 std::string PortError(const LinkRecord& link) { return link.port ? link.port->Error() : std::string(); }
 

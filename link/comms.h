@@ -90,4 +90,15 @@ COMMS_API void UsePortSettings(LinkRecord& link, const PortSettings& settings);
 // Why the port could not be opened last time, for people; empty when it could.
 COMMS_API std::string PortError(const LinkRecord& link);
 
+// Why the last failing call failed.
+enum class LinkFailure : uint8_t {
+  None,
+  NotOpen,   // the port could not be opened
+  TimedOut,  // the cartridge did not answer within the time-out
+  Cancelled, // a cancel flag was set
+  Dropped,   // the connection broke
+  Protocol,  // the other end does not speak this link's protocol
+};
+COMMS_API LinkFailure LastFailure(const LinkRecord& link);
+
 } // namespace comms

@@ -45,8 +45,8 @@ public:
   uint8_t NextSeq() { return ++m_seq; }
   const std::string& Error() const { return m_error; }
 
-  // Why the last call on this port failed.
-  IoResult last_failure = IoResult::Ok;
+  // Why the last call on this port failed (LinkFailure of comms.h).
+  uint8_t last_failure = 0;
 
 private:
   bool OpenBuiltIn();

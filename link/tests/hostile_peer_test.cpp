@@ -1,0 +1,148 @@
+// libcomms against peers that are not a working cartridge: nothing
+// listening, and a listener that answers with bytes out of protocol. Every
+// call fails with its reason and never writes past the caller's buffer.
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "link/comms.h"
+
+namespace {
+
+using comms::LinkFailure;
+
+// A TCP listener on 127.0.0.1 that, for every connection, reads
+// `read_bytes` bytes of what the PC sends, writes `reply` and closes.
+class ScriptedPeer {
+public:
+  ScriptedPeer(std::vector<uint8_t> reply, size_t read_bytes) {
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(m_listener, 1);
+    socklen_t length = sizeof a;
+    getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length);
+    port = ntohs(a.sin_port);
+    m_thread = std::thread([this, reply = std::move(reply), read_bytes] {
+      while (Serve(reply, read_bytes)) {
+      }
+    });
+  }
+  bool Serve(const std::vector<uint8_t>& reply, size_t read_bytes) {
+    {
+      const int fd = accept(m_listener, nullptr, nullptr);
+      if (fd < 0) return false;
+      std::vector<uint8_t> in(read_bytes);
+      size_t got = 0;
+      while (got < in.size()) {
+        const ssize_t n = read(fd, in.data() + got, in.size() - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      if (!reply.empty() && write(fd, reply.data(), reply.size()) < 0) return false;
+      shutdown(fd, SHUT_WR);
+      uint8_t drain[256];
+      while (read(fd, drain, sizeof drain) > 0) {
+      }
+      close(fd);
+    }
+    return true;
+  }
+  ~ScriptedPeer() {
+    shutdown(m_listener, SHUT_RDWR);
+    m_thread.join();
+    close(m_listener);
+  }
+  uint16_t port = 0;
+
+private:
+  int m_listener = -1;
+  std::thread m_thread;
+};
+
+void UseTcp(comms::LinkRecord& link, uint16_t port) {
+  comms::PortSettings s;
+  s.transport = comms::Transport::Tcp;
+  s.tcp_port = port;
+  s.timeout_ms = 2000;
+  comms::UsePortSettings(link, s);
+}
+
+TEST(HostilePeer, RepliesOutOfProtocolFailTheCall) {
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> reply; // after the PC's command frame (3 bytes)
+    bool command_ok;            // SendMarvexComm succeeds
+    LinkFailure failure;
+  };
+  const Row ROWS[] = {
+      {"not our protocol", {'H', 'T', 'T', 'P', '/', '1'}, false, LinkFailure::Protocol},
+      {"wrong sequence", {'K', 0x99}, false, LinkFailure::Protocol},
+      {"closes at once", {}, false, LinkFailure::Dropped},
+      // RecWord asks for 2 bytes: a 200-byte data frame must not be taken.
+      {"more data than asked",
+       [] {
+         std::vector<uint8_t> r = {'K', 1, 'D', 200, 0};
+         r.resize(r.size() + 200, 0xEE);
+         return r;
+       }(),
+       true, LinkFailure::Protocol},
+      {"half a data frame", {'K', 1, 'D', 2, 0, 0x35}, true, LinkFailure::Dropped},
+  };
+  for (const Row& row : ROWS) {
+    ScriptedPeer peer(row.reply, 3);
+    comms::LinkRecord link;
+    UseTcp(link, peer.port);
+    ASSERT_TRUE(comms::SetCommsPort(link)) << row.name;
+    const bool started = comms::SendMarvexComm(link, 0x0F);
+    EXPECT_EQ(started, row.command_ok) << row.name;
+    if (started) {
+      EXPECT_FALSE(comms::RecWord(link)) << row.name;
+    }
+    EXPECT_EQ(comms::LastFailure(link), row.failure) << row.name;
+    comms::RestoreCommsPort(link);
+  }
+}
+
+TEST(HostilePeer, NothingListening) {
+  // A port that was just free: connecting is refused.
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t length = sizeof a;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length);
+  close(probe);
+
+  comms::LinkRecord tcp;
+  UseTcp(tcp, ntohs(a.sin_port));
+  comms::LinkRecord unix_socket;
+  comms::PortSettings s;
+  s.transport = comms::Transport::Unix;
+  s.socket_path = "/nonexistent-folder/cartsim.sock";
+  comms::UsePortSettings(unix_socket, s);
+
+  for (comms::LinkRecord* link : {&tcp, &unix_socket}) {
+    EXPECT_FALSE(comms::SetCommsPort(*link));
+    EXPECT_EQ(comms::LastFailure(*link), LinkFailure::NotOpen);
+    EXPECT_NE(comms::PortError(*link).find("cannot connect"), std::string::npos) << comms::PortError(*link);
+    EXPECT_FALSE(comms::SendMarvexComm(*link, 0x0F));
+    EXPECT_FALSE(comms::SendByte(*link, 1));
+    uint8_t buffer[4];
+    EXPECT_FALSE(comms::RecBlock(*link, buffer));
+    EXPECT_FALSE(comms::SendBlock(*link, buffer));
+    EXPECT_TRUE(comms::RestoreCommsPort(*link));
+  }
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// The port settings file: parsing, writing, and the defaults that a
+// missing or damaged file stands for.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "link/port_settings.h"
+
+namespace {
+
+using comms::PortSettings;
+using comms::Transport;
+
+TEST(PortSettings, ParsesWhatItWritesAndRefusesDamage) {
+  struct Row {
+    const char* name;
+    const char* text;
+    bool ok;
+    Transport transport;
+    uint16_t port;
+    uint32_t timeout;
+  };
+  constexpr Row ROWS[] = {
+      {"empty means defaults", "", true, Transport::BuiltIn, 7540, 3000},
+      {"tcp", "transport=tcp\nhost=localhost\nport=9000\n", true, Transport::Tcp, 9000, 3000},
+      {"blanks, comments, CR LF", "# mine\r\n  transport = unix \r\n\r\ntimeout=250\r\n", true,
+       Transport::Unix, 7540, 250},
+      {"unknown transport", "transport=serial\n", false, {}, 0, 0},
+      {"unknown key", "baud=9600\n", false, {}, 0, 0},
+      {"no equals sign", "transport\n", false, {}, 0, 0},
+      {"port out of range", "port=65536\n", false, {}, 0, 0},
+      {"port zero with tcp", "transport=tcp\nport=0\n", false, {}, 0, 0},
+      {"port not a number", "port=12a\n", false, {}, 0, 0},
+      {"time-out zero", "timeout=0\n", false, {}, 0, 0},
+      {"time-out too long", "timeout=3600001\n", false, {}, 0, 0},
+      {"negative time-out", "timeout=-5\n", false, {}, 0, 0},
+      {"blank in host", "transport=tcp\nhost=a b\n", false, {}, 0, 0},
+      {"empty socket path", "transport=unix\nsocket=\n", false, {}, 0, 0},
+  };
+  for (const Row& row : ROWS) {
+    const auto parsed = comms::ParsePortSettings(row.text);
+    ASSERT_EQ(parsed.has_value(), row.ok) << row.name;
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->transport, row.transport) << row.name;
+    EXPECT_EQ(parsed->tcp_port, row.port) << row.name;
+    EXPECT_EQ(parsed->timeout_ms, row.timeout) << row.name;
+    EXPECT_EQ(comms::ParsePortSettings(comms::FormatPortSettings(*parsed)), parsed) << row.name;
+  }
+}
+
+class PortSettingsFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_folder = std::filesystem::temp_directory_path() /
+               ("portsettings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(m_folder);
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    m_old = old ? old : "";
+    m_had_old = old != nullptr;
+    setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+  }
+  void TearDown() override {
+    if (m_had_old)
+      setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(m_folder);
+  }
+  std::filesystem::path m_folder;
+  std::string m_old;
+  bool m_had_old = false;
+};
+
+TEST_F(PortSettingsFile, LivesUnderTheConfigurationFolderAndSurvivesDamage) {
+  const std::string path = comms::PortSettingsPath();
+  EXPECT_EQ(path, (m_folder / "consolesuite" / "comms.conf").string());
+  EXPECT_EQ(comms::LoadPortSettings(), PortSettings{}) << "missing file";
+
+  PortSettings s;
+  s.transport = Transport::Tcp;
+  s.host = "127.0.0.1";
+  s.tcp_port = 12345;
+  s.timeout_ms = 777;
+  std::string error;
+  ASSERT_TRUE(comms::SavePortSettings(s, &error)) << error;
+  EXPECT_EQ(comms::LoadPortSettings(), s);
+
+  for (const char* damage : {"transport=tcp\nport=99999\n", "\x01\x02garbage", "port=7540\nport"}) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damage;
+    EXPECT_EQ(comms::LoadPortSettings(), PortSettings{}) << damage;
+  }
+
+  // Invalid settings are refused and the file stays as it was.
+  std::ofstream(path, std::ios::trunc) << comms::FormatPortSettings(s);
+  s.timeout_ms = 0;
+  EXPECT_FALSE(comms::SavePortSettings(s, &error));
+  EXPECT_NE(error.find("time-out"), std::string::npos);
+  EXPECT_EQ(comms::LoadPortSettings().timeout_ms, 777u);
+}
+
+} // namespace
