@@ -163,8 +163,14 @@ TEST_F(WordpeekWindow, DeleteAsksThenRemovesAndSelects) {
       {"first", false, 0, How::DeleteKey, "あ", {"い", "う"}, 0, 1},
       {"middle", false, 1, How::DoubleClick, "い", {"あ", "う"}, 1, 4},
       {"last selects the new last", false, 2, How::DeleteKey, "う", {"あ", "い"}, 1, 9},
-      {"double click below the items deletes the selected word", false, 1, How::DoubleClickBelowItems, "い",
-       {"あ", "う"}, 1, 4},
+      {"double click below the items deletes the selected word",
+       false,
+       1,
+       How::DoubleClickBelowItems,
+       "い",
+       {"あ", "う"},
+       1,
+       4},
       {"only word leaves no selection", true, 0, How::DoubleClick, "あ", {}, -1, 1},
   };
   for (const Row& row : rows) {
