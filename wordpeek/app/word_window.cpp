@@ -75,7 +75,8 @@ void WordWindow::showEvent(QShowEvent* event) {
   // Make the outer size 400 x 216 once the frame is known (a window
   // manager may add none).
   QSize frame = frameGeometry().size() - geometry().size();
-  if (!frame.isEmpty()) resize(WINDOW_WIDTH - frame.width(), WINDOW_HEIGHT - frame.height());
+  if (frame.width() > 0 || frame.height() > 0)
+    resize(WINDOW_WIDTH - frame.width(), WINDOW_HEIGHT - frame.height());
   m_list->setFocus();
 }
 
