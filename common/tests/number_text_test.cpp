@@ -14,10 +14,15 @@ struct HexRow {
 };
 
 constexpr HexRow HEX_ROWS[] = {
-    {0x1AC00, 6, "01AC00"}, {0x1AC00, 2, "00"},      {0xDEADBEEF, 8, "DEADBEEF"},  {0xDEADBEEF, 4, "BEEF"},
-    {0, 4, "0000"},         {0xABCDEF, 6, "ABCDEF"}, {0x12345678, 12, "12345678"}, // more than 8 digits: all
-                                                                                   // 8
-    {0x5, 0, "5"},                                                                 // fewer than 1: one digit
+    {0x1AC00, 6, "01AC00"},
+    {0x1AC00, 2, "00"},
+    {0xDEADBEEF, 8, "DEADBEEF"},
+    {0xDEADBEEF, 4, "BEEF"},
+    {0, 4, "0000"},
+    {0xABCDEF, 6, "ABCDEF"},
+    {0x12345678, 12, "12345678"}, // more than 8 digits: all
+                                  // 8
+    {0x5, 0, "5"},                // fewer than 1: one digit
 };
 
 TEST(FormatHex, Table) {
