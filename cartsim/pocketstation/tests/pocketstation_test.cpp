@@ -5,25 +5,12 @@
 #include <vector>
 
 #include "base/byte_io.h"
+#include "cartsim/pocketstation/tests/serial_routine.h"
 
 namespace cartsim {
 namespace {
 
-// The serial-rewrite routine, assembled from this source (ARMv4, at 0x604):
-//   mov r0,#0x600; ldr r1,[r0]               serial word
-//   mov r2,#0x06000000; ldr r3,[r2,#0x308]; and r3,r3,#0x3F   trim W
-//   mov r4,#0x41; str r4,[r2,#0x10]          enable ID-sector writes
-//   mov r5,#0x08000000; r6=0x55AA; r8=0x2A54
-//   strh 0xFFAA,[r5,r6]; strh 0xFF55,[r5,r8]; strh 0xFFA0,[r5,r6]
-//   strh r1,[r5]; strh r1>>16,[r5,#2]; strh r3,[r5,#8]
-//   1024-pass delay loop; wait for bit 2 of [r2,#0x10]; str 0,[r2,#0x10]; bx lr
-constexpr uint32_t SERIAL_ROUTINE[] = {
-    0xe3a00c06, 0xe5901000, 0xe3a02406, 0xe5923308, 0xe203303f, 0xe3a04041, 0xe5824010,
-    0xe3a05302, 0xe3a06c55, 0xe38660aa, 0xe3a08c2a, 0xe3888054, 0xe3a07cff, 0xe38770aa,
-    0xe18570b6, 0xe3a07cff, 0xe3877055, 0xe18570b8, 0xe3a07cff, 0xe38770a0, 0xe18570b6,
-    0xe1c510b0, 0xe1a09821, 0xe1c590b2, 0xe1c530b8, 0xe3a0ab01, 0xe25aa001, 0x1afffffd,
-    0xe5924010, 0xe3140004, 0x0afffffc, 0xe3a04000, 0xe5824010, 0xe12fff1e,
-};
+using test::SERIAL_ROUTINE;
 
 std::vector<uint8_t> Words(std::span<const uint32_t> words) {
   std::vector<uint8_t> bytes;
@@ -53,8 +40,6 @@ std::vector<uint8_t> WriteRequest(uint32_t address, std::span<const uint8_t> dat
   return r;
 }
 
-std::vector<uint8_t> RunRequest() { return {0x5D, 0, 0, 0, 0, 0}; }
-
 struct Fixture {
   int64_t ms = 0;
   std::vector<uint8_t> card = std::vector<uint8_t>(131072, 0);
@@ -69,17 +54,10 @@ struct Fixture {
     padded.resize(data.size() <= 4 ? 4 : 128, 0);
     device.Exchange(WriteRequest(address, padded), card);
   }
-  // The cardvault sequence: serial word and routine at 0x600/0x680, entry at 0x104, run.
-  void RewriteSerial(uint32_t serial_word, std::span<const uint8_t> routine) {
-    std::vector<uint8_t> area(256, 0);
-    base::StoreU32LE(&area[0], serial_word);
-    std::copy(routine.begin(), routine.end(), area.begin() + 4);
-    Upload(0x600, std::span(area).first(128));
-    Upload(0x680, std::span(area).subspan(128));
-    uint8_t entry[4];
-    base::StoreU32LE(entry, 0x604);
-    Upload(0x104, entry);
-    device.Exchange(RunRequest(), card);
+  // The whole serial rewrite, request by request.
+  void RewriteSerial(uint32_t serial_word, const std::vector<uint8_t>& routine) {
+    for (const auto& request : test::SerialRewriteRequests(serial_word, routine))
+      device.Exchange(request, card);
   }
 };
 
