@@ -28,8 +28,9 @@ struct ConsoleOptions {
   std::array<std::string, 2> card_paths;
   std::array<bool, 2> card_inserted = {true, true};
   bool cards_in_memory = false;
-  // Slot holding a PocketStation, if any.
-  std::optional<uint8_t> pocketstation_slot;
+  // Slot holding a PocketStation, if any. Slot 1 by default, so that the
+  // PocketStation functions work on the built-in cartridge too.
+  std::optional<uint8_t> pocketstation_slot = 1;
 
   // Picture shown in the frame buffer (BMP or binary PPM); empty means the
   // built-in test pattern.

@@ -17,7 +17,7 @@ const char* const SERVER_USAGE =
     "  --card0 FILE, --card1 FILE   card image of slot 0 / slot 1 (131072 bytes; written back when changed)\n"
     "  --no-card0, --no-card1       leave the slot empty\n"
     "  --memory-only          keep card changes in memory, never write the images\n"
-    "  --pocketstation SLOT   a PocketStation sits in slot 0 or 1\n"
+    "  --pocketstation SLOT   the slot of the PocketStation: 0, 1 (default) or none\n"
     "  --picture FILE         frame buffer picture (BMP 24/32-bit or binary PPM); default: test pattern\n"
     "  --depth 15|24          display depth (default 15)\n"
     "  --sound FILE           sound memory from an SBD file (524288 bytes); default: demo samples\n"
@@ -87,8 +87,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       o.console.cards_in_memory = true;
     } else if (a == "--pocketstation") {
       const std::string* v = value();
-      if (!v || (*v != "0" && *v != "1")) return bad(v);
-      o.console.pocketstation_slot = static_cast<uint8_t>(*v == "1");
+      if (!v || (*v != "0" && *v != "1" && *v != "none")) return bad(v);
+      if (*v == "none")
+        o.console.pocketstation_slot.reset();
+      else
+        o.console.pocketstation_slot = static_cast<uint8_t>(*v == "1");
     } else if (a == "--picture") {
       const std::string* v = value();
       if (!v || v->empty()) return bad(v);

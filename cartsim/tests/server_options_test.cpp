@@ -19,7 +19,7 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
                                                   "--no-card0",
                                                   "--memory-only",
                                                   "--pocketstation",
-                                                  "1",
+                                                  "0",
                                                   "--picture",
                                                   "p.bmp",
                                                   "--depth",
@@ -53,7 +53,7 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   EXPECT_FALSE(o->console.card_inserted[0]);
   EXPECT_TRUE(o->console.card_inserted[1]);
   EXPECT_TRUE(o->console.cards_in_memory);
-  EXPECT_EQ(o->console.pocketstation_slot, 1);
+  EXPECT_EQ(o->console.pocketstation_slot, 0);
   EXPECT_EQ(o->console.picture_path, "p.bmp");
   EXPECT_EQ(o->console.frame_depth, cartsim::FrameDepth::Bits24);
   EXPECT_EQ(o->console.sound_path, "s.sbd");
@@ -72,6 +72,10 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   const auto unix_only = cartsim::ParseServerOptions(Args{"--unix-only", "/tmp/s"}, &error);
   ASSERT_TRUE(unix_only);
   EXPECT_FALSE(unix_only->tcp);
+  EXPECT_EQ(unix_only->console.pocketstation_slot, 1);
+  const auto no_pocketstation = cartsim::ParseServerOptions(Args{"--pocketstation", "none"}, &error);
+  ASSERT_TRUE(no_pocketstation);
+  EXPECT_FALSE(no_pocketstation->console.pocketstation_slot);
   const auto ipv6 = cartsim::ParseServerOptions(Args{"--tcp", "[::1]:7541"}, &error);
   ASSERT_TRUE(ipv6);
   EXPECT_EQ(ipv6->tcp_host, "::1");

@@ -1,27 +1,50 @@
 #!/bin/sh
-# Starts cartsim on a Unix socket in a fresh folder, runs `cartctl status`
-# against it and checks what it reports. Usage: cartctl_status_server.sh CARTSIM CARTCTL
+# Starts cartsim on a free loopback TCP port and on a Unix socket in a fresh
+# folder, runs `cartctl status` through both and checks what it reports.
+# Usage: cartctl_status_server.sh CARTSIM CARTCTL
 set -u
 cartsim=$1
 cartctl=$2
 folder=$(mktemp -d)
 socket=$folder/cartsim.sock
-"$cartsim" --unix-only "$socket" >"$folder/server.log" 2>&1 &
-server=$!
-trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$folder"' EXIT
-i=0
-while [ ! -S "$socket" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+server=
+trap '[ -n "$server" ] && kill $server 2>/dev/null; wait 2>/dev/null; rm -rf "$folder"' EXIT
+
+start() {
+  "$cartsim" --tcp 127.0.0.1:0 --unix "$socket" "$@" >"$folder/server.log" 2>&1 &
+  server=$!
+  i=0
+  while ! grep -q "listening on $socket" "$folder/server.log" && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+  port=$(sed -n 's/^cartsim: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$folder/server.log")
+  [ -n "$port" ] || { cat "$folder/server.log"; exit 1; }
+}
+stop() { kill $server; wait $server 2>/dev/null; server=; }
+fail() { echo "FAILED: $1"; exit 1; }
+
+start
+for spec in "unix:$socket" "tcp:127.0.0.1:$port"; do
+  out=$("$cartctl" status --port "$spec")
+  rc=$?
+  echo "$out"
+  [ $rc -eq 0 ] || fail "cartctl exited with $rc through $spec"
+  echo "$out" | grep -q "^firmware: version 0.40 (0x0040)$" || fail "version through $spec"
+  if ! echo "$out" | grep -q "^card service: not available"; then
+    echo "$out" | grep -q "^slot 0: card present (status 0x0003), PocketStation: no$" || fail "slot 0 through $spec"
+    echo "$out" | grep -q "^slot 1: card present (status 0x0003), PocketStation: yes$" || fail "slot 1 through $spec"
+  fi
+done
+stop
+
+# Faults show as what they are.
+start --version 34 --no-card0
 out=$("$cartctl" status --port "unix:$socket")
-rc=$?
 echo "$out"
-[ $rc -eq 0 ] || { echo "cartctl exited with $rc"; exit 1; }
-echo "$out" | grep -q "^port: unix socket $socket" || exit 1
-echo "$out" | grep -q "^firmware: version 0.40 (0x0040)" || exit 1
-# An old firmware is reported as such.
-kill $server; wait $server 2>/dev/null
-"$cartsim" --unix-only "$socket" --version 34 >"$folder/server.log" 2>&1 &
-server=$!
-i=0
-while [ ! -S "$socket" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
-"$cartctl" status --port "unix:$socket" | grep -q "too old" || exit 1
+echo "$out" | grep -q "too old" || fail "old version"
+echo "$out" | grep -q "^card service: not available" || echo "$out" | grep -q "^slot 0: no card" || fail "empty slot"
+stop
+start --no-answer
+"$cartctl" status --port "unix:$socket" >"$folder/out" && fail "no answer reported as success"
+cat "$folder/out"
+grep -q "^firmware: no answer" "$folder/out" || fail "no answer"
+stop
 exit 0
