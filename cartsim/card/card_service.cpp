@@ -130,9 +130,12 @@ bool CardService::Flush() {
   return ok;
 }
 
-uint16_t CardService::Commit(Slot& slot) {
+uint16_t CardService::Commit(Slot& slot, MemoryCard before, bool was_dirty) {
   slot.dirty = true;
-  return FlushSlot(slot) ? STATUS_OK : STATUS_STORAGE_FAILED;
+  if (FlushSlot(slot)) return STATUS_OK;
+  slot.card = std::move(before);
+  slot.dirty = was_dirty;
+  return STATUS_STORAGE_FAILED;
 }
 
 bool CardService::ReadSlot(FirmwarePort& port, Slot*& slot) {
@@ -326,8 +329,11 @@ void CardService::WriteFile(FirmwarePort& port) {
   bool valid = false;
   if (!ReceiveBlock(port, data, valid)) return;
   if (status == STATUS_OK && !valid) status = STATUS_BAD_CHECKSUM;
-  if (status == STATUS_OK) status = StatusOf(slot->card->WriteFile(name, data));
-  if (status == STATUS_OK) status = Commit(*slot);
+  if (status == STATUS_OK) {
+    MemoryCard before = *slot->card;
+    status = StatusOf(slot->card->WriteFile(name, data));
+    if (status == STATUS_OK) status = Commit(*slot, std::move(before), slot->dirty);
+  }
   SendStatus(port, status);
 }
 
@@ -342,8 +348,9 @@ void CardService::DeleteFile(FirmwarePort& port) {
   } else if (!slot->card->IsFormatted()) {
     status = STATUS_NOT_FORMATTED;
   } else {
+    MemoryCard before = *slot->card;
     status = StatusOf(slot->card->DeleteFile(number));
-    if (status == STATUS_OK) status = Commit(*slot);
+    if (status == STATUS_OK) status = Commit(*slot, std::move(before), slot->dirty);
   }
   SendStatus(port, status);
 }
@@ -391,9 +398,10 @@ void CardService::PocketExchange(FirmwarePort& port) {
   } else if (!valid) {
     status = STATUS_BAD_CHECKSUM;
   } else {
+    MemoryCard before = *slot->card;
     PocketReply answer = slot->pocketstation->Exchange(request, slot->card->MutableBytes());
     reply = std::move(answer.bytes);
-    if (answer.card_written) status = Commit(*slot);
+    if (answer.card_written) status = Commit(*slot, std::move(before), slot->dirty);
   }
   if (!SendBlock(port, reply)) return;
   SendStatus(port, status);

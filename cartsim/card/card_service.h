@@ -83,7 +83,10 @@ private:
   bool SendBlock(FirmwarePort& port, std::span<const uint8_t> bytes);
   // Reads a block and its checksum; `valid` tells whether they agree.
   bool ReceiveBlock(FirmwarePort& port, std::span<uint8_t> bytes, bool& valid);
-  uint16_t Commit(Slot& slot); // writes back a changed image
+  // Writes back the image of a card just changed from `before`; when that
+  // fails the card goes back to `before`, so that the failure the PC is told
+  // and the card agree.
+  uint16_t Commit(Slot& slot, MemoryCard before, bool was_dirty);
   bool FlushSlot(Slot& slot);
   void Place(size_t slot, MemoryCard card, std::unique_ptr<PocketStation> device, std::string image_path);
 

@@ -526,6 +526,22 @@ TEST_F(CardImageFileTest, InMemoryCardsLeaveTheFileAlone) {
   EXPECT_TRUE(std::ranges::equal(*base::ReadWholeFile(path, 200000), original.Bytes()));
 }
 
+TEST_F(CardImageFileTest, AnImageThatCannotBeWrittenFailsTheChangeAndUndoesIt) {
+  Console console;
+  CardServiceOptions options;
+  options.slots[0].image_path = Path("no such folder/slot0.mcd");
+  auto service = CardService::Create(console, options);
+  ASSERT_TRUE(service) << "a missing image starts a formatted card";
+  const std::vector<uint8_t> before(service->Card(0)->Bytes().begin(), service->Card(0)->Bytes().end());
+  ScriptedPort port;
+  port.Byte(0).Byte('A').Byte(0).DWord(8192).CheckedBlock(Save(1, "A", 1));
+  service->Run(CMD_WRITE_FILE, port);
+  auto r = port.Reply();
+  EXPECT_EQ(r.ReadU8(), 1);
+  EXPECT_EQ(r.ReadU16LE(), STATUS_STORAGE_FAILED);
+  EXPECT_TRUE(std::ranges::equal(service->Card(0)->Bytes(), before)) << "the card agrees with the failure";
+}
+
 TEST_F(CardImageFileTest, RefusesImagesOfTheWrongSize) {
   const std::string path = Path("short.mcd");
   ASSERT_TRUE(base::WriteFileAtomically(path, std::vector<uint8_t>(131071, 0)));
