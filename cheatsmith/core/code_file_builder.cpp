@@ -38,7 +38,8 @@ BuildResult BuildCodeFile(std::span<const uint8_t> text, const BuildOptions& opt
   if (options.readonly) {
     autosize = true;
     block_size = READ_ONLY_BLOCKS;
-    CompileResult compiled = CompileCodeList(text, {.code_offset = 0, .block_size = block_size, .limit_check = true});
+    CompileResult compiled =
+        CompileCodeList(text, {.code_offset = 0, .block_size = block_size, .limit_check = true});
     if (!compiled.Ok()) return Fail(compiled.error, compiled.line);
     const std::vector<uint8_t> stream = PackCodeData(compiled.code_data);
     if (CODE_DATA_OFFSET + stream.size() > READ_ONLY_LIMIT) return Fail(CompileError::kBlockSize);
@@ -46,9 +47,10 @@ BuildResult BuildCodeFile(std::span<const uint8_t> text, const BuildOptions& opt
   } else {
     // Block sizes beyond the output area (more than 128 blocks, possible only
     // when typed into the dialog) are refused like any block size overrun.
-    if (static_cast<uint64_t>(block_size) * CARD_BLOCK_SIZE > OUTPUT_AREA_SIZE) return Fail(CompileError::kBlockSize);
-    CompileResult compiled =
-        CompileCodeList(text, {.code_offset = CODE_DATA_OFFSET, .block_size = block_size, .limit_check = true});
+    if (static_cast<uint64_t>(block_size) * CARD_BLOCK_SIZE > OUTPUT_AREA_SIZE)
+      return Fail(CompileError::kBlockSize);
+    CompileResult compiled = CompileCodeList(
+        text, {.code_offset = CODE_DATA_OFFSET, .block_size = block_size, .limit_check = true});
     if (!compiled.Ok()) return Fail(compiled.error, compiled.line);
     save_data.insert(save_data.end(), compiled.code_data.begin(), compiled.code_data.end());
   }

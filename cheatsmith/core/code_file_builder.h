@@ -25,7 +25,7 @@
 namespace cheatsmith {
 
 struct BuildOptions {
-  std::string_view input_path;     // for the name header
+  std::string_view input_path;      // for the name header
   std::span<const uint8_t> comment; // the title's source (empty: default title)
   Icon icon = DefaultIcon();
   uint32_t block_size = 1;
@@ -36,9 +36,9 @@ struct BuildOptions {
 
 struct BuildResult {
   CompileError error = CompileError::kNone;
-  uint32_t line = 0;             // for kSyntax
-  std::vector<uint8_t> file;     // the whole output file on success
-  size_t code_data_size = 0;     // as stored at 0x108 (or the bare length)
+  uint32_t line = 0;         // for kSyntax
+  std::vector<uint8_t> file; // the whole output file on success
+  size_t code_data_size = 0; // as stored at 0x108 (or the bare length)
 
   bool Ok() const { return error == CompileError::kNone; }
   std::string Message() const;

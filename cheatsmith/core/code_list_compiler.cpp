@@ -231,10 +231,14 @@ std::string SyntaxErrorMessage(uint32_t line) {
 
 std::string CompileResult::Message() const {
   switch (error) {
-  case CompileError::kNone: return {};
-  case CompileError::kSyntax: return SyntaxErrorMessage(line);
-  case CompileError::kBlockSize: return std::string(BLOCK_SIZE_TEXT);
-  case CompileError::kTooLarge: return std::string(OUT_OF_MEMORY_TEXT);
+  case CompileError::kNone:
+    return {};
+  case CompileError::kSyntax:
+    return SyntaxErrorMessage(line);
+  case CompileError::kBlockSize:
+    return std::string(BLOCK_SIZE_TEXT);
+  case CompileError::kTooLarge:
+    return std::string(OUT_OF_MEMORY_TEXT);
   }
   return {};
 }

@@ -29,7 +29,8 @@ public:
   void EndLine() { Text("\r\n"); }
   void Hex(uint32_t value, int digits) {
     static constexpr char HEX[] = "0123456789ABCDEF";
-    for (int k = digits - 1; k >= 0; --k) m_text.push_back(static_cast<uint8_t>(HEX[(value >> (4 * k)) & 15]));
+    for (int k = digits - 1; k >= 0; --k)
+      m_text.push_back(static_cast<uint8_t>(HEX[(value >> (4 * k)) & 15]));
   }
   void CodeLine(uint32_t address, uint32_t value, int digits) {
     Hex(address, 8);

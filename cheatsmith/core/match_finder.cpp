@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "cheatsmith/core/suffix_array.h"
 
@@ -15,7 +16,22 @@ namespace {
 constexpr uint64_t WORK_PER_BYTE = 24;
 constexpr uint64_t WORK_FLOOR = 1 << 16;
 
+constexpr int HASH_BITS = 17;
+// Candidates this close before the best one are checked against it through a
+// periodic run array.
+constexpr size_t MAX_PERIOD = 16;
+constexpr uint16_t RUN_CAP = 0xFFFF;
+
 uint32_t PairAt(std::span<const uint8_t> data, size_t i) { return (uint32_t{data[i]} << 8) | data[i + 1]; }
+uint32_t Hash3(std::span<const uint8_t> data, size_t i) {
+  const uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
+  return (v * 2654435761u) >> (32 - HASH_BITS);
+}
+uint32_t Hash4(std::span<const uint8_t> data, size_t i) {
+  uint32_t v;
+  std::memcpy(&v, data.data() + i, 4);
+  return (v * 2246822519u) >> (32 - HASH_BITS);
+}
 
 // Length of the common run of data[a..] and data[b..], a < b, that is known
 // to be at least `from`; it stops at the end of the data.
@@ -30,7 +46,8 @@ size_t RunLength(std::span<const uint8_t> data, size_t a, size_t b, size_t from)
     if (x != y) {
       // Little-endian hosts compare in memory order via the lowest set bit.
       const uint64_t diff = x ^ y;
-      if constexpr (std::endian::native == std::endian::little) return k + static_cast<size_t>(std::countr_zero(diff)) / 8;
+      if constexpr (std::endian::native == std::endian::little)
+        return k + static_cast<size_t>(std::countr_zero(diff)) / 8;
       break;
     }
     k += 8;
@@ -127,13 +144,15 @@ int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
 class SuffixMatcher {
 public:
   explicit SuffixMatcher(std::span<const uint8_t> data)
-      : m_n(data.size()), m_sa(BuildSuffixArray(data)), m_rank(m_n), m_lcp_tree(m_n, 0, std::numeric_limits<int32_t>::max(), Min),
-        m_pos_tree(m_n, -1, -1, Max) {
+      : m_n(data.size()), m_sa(BuildSuffixArray(data)), m_rank(m_n),
+        m_lcp_tree(m_n, 0, std::numeric_limits<int32_t>::max(), Min), m_pos_tree(m_n, -1, -1, Max) {
     for (size_t r = 0; r < m_n; ++r) m_rank[static_cast<size_t>(m_sa[r])] = static_cast<int32_t>(r);
     m_lcp_tree.Build(BuildLcpArray(data, m_sa, m_rank));
   }
 
-  void Insert(size_t position) { m_pos_tree.Raise(static_cast<size_t>(m_rank[position]), static_cast<int32_t>(position)); }
+  void Insert(size_t position) {
+    m_pos_tree.Raise(static_cast<size_t>(m_rank[position]), static_cast<int32_t>(position));
+  }
 
   Match Find(size_t position, size_t window) const {
     const auto r = static_cast<int64_t>(m_rank[position]);
@@ -155,7 +174,8 @@ public:
     const int64_t lo = m_lcp_tree.LastAtOrBefore(r, breaks);
     const int64_t next = m_lcp_tree.FirstAtOrAfter(static_cast<size_t>(r + 1), breaks);
     const size_t hi = (next < 0 || static_cast<size_t>(next) > m_n) ? m_n - 1 : static_cast<size_t>(next) - 1;
-    const int32_t nearest = m_pos_tree.Range(static_cast<size_t>(std::max<int64_t>(lo, 0)), std::min(hi, m_n - 1));
+    const int32_t nearest =
+        m_pos_tree.Range(static_cast<size_t>(std::max<int64_t>(lo, 0)), std::min(hi, m_n - 1));
     return {static_cast<size_t>(best), position - static_cast<size_t>(nearest)};
   }
 
@@ -168,7 +188,8 @@ private:
 };
 
 MatchFinder::MatchFinder(std::span<const uint8_t> data, size_t window)
-    : m_data(data), m_window(window), m_head(1 << 16, -1), m_prev(data.size(), -1),
+    : m_data(data), m_window(window), m_head2(1 << 16, -1), m_head3(1 << HASH_BITS, -1),
+      m_prev3(data.size(), -1), m_head4(1 << HASH_BITS, -1), m_prev4(data.size(), -1),
       m_budget(WORK_FLOOR + WORK_PER_BYTE * data.size()) {}
 
 MatchFinder::~MatchFinder() = default;
@@ -180,20 +201,30 @@ void MatchFinder::UseSuffixArray() {
 }
 
 void MatchFinder::InsertUpTo(size_t position) {
+  const size_t n = m_data.size();
   for (; m_inserted < position; ++m_inserted) {
-    if (m_suffix) {
-      m_suffix->Insert(m_inserted);
-    } else if (m_inserted + 1 < m_data.size()) {
-      const uint32_t pair = PairAt(m_data, m_inserted);
-      m_prev[m_inserted] = m_head[pair];
-      m_head[pair] = static_cast<int32_t>(m_inserted);
-    }
+    const size_t p = m_inserted;
+    if (m_suffix) m_suffix->Insert(p);
+    if (p + 2 > n) continue;
+    m_head2[PairAt(m_data, p)] = static_cast<int32_t>(p);
+    if (m_suffix || p + 3 > n) continue;
+    const uint32_t h3 = Hash3(m_data, p);
+    m_prev3[p] = m_head3[h3];
+    m_head3[h3] = static_cast<int32_t>(p);
+    if (p + 4 > n) continue;
+    const uint32_t h4 = Hash4(m_data, p);
+    m_prev4[p] = m_head4[h4];
+    m_head4[h4] = static_cast<int32_t>(p);
   }
 }
 
 Match MatchFinder::Find(size_t position) {
   InsertUpTo(position);
-  if (position + 1 >= m_data.size()) return {};
+  if (position + 2 > m_data.size()) return {};
+  // No earlier pair equal to this one: no run at all.
+  const int32_t pair = m_head2[PairAt(m_data, position)];
+  const size_t oldest = position > m_window ? position - m_window : 0;
+  if (pair < 0 || static_cast<size_t>(pair) < oldest) return {};
   if (!m_suffix) {
     Match match = FindOnChains(position);
     if (m_work <= m_budget) return match;
@@ -205,25 +236,97 @@ Match MatchFinder::Find(size_t position) {
 Match MatchFinder::FindOnChains(size_t i) {
   const size_t n = m_data.size();
   const size_t oldest = i > m_window ? i - m_window : 0;
-  size_t best = 0;
-  size_t best_pos = 0;
-  // Nearest first; a candidate replaces the best only when strictly longer.
-  for (int32_t candidate = m_head[PairAt(m_data, i)]; candidate >= 0 && static_cast<size_t>(candidate) >= oldest;
-       candidate = m_prev[static_cast<size_t>(candidate)]) {
-    const auto p = static_cast<size_t>(candidate);
-    ++m_work;
-    if (best >= 2 && m_data[p + best] != m_data[i + best]) continue;
-    const size_t length = RunLength(m_data, p, i, 2);
-    m_work += length / 8;
-    if (length > best) {
-      best = length;
-      best_pos = p;
-      if (i + best == n) break; // nothing can be longer
+  const uint8_t* d = m_data.data();
+  // Runs of 4 or more: every candidate, nearest first; one replaces the best
+  // only when strictly longer. A candidate's run is derived without
+  // comparing when it lies close behind a candidate whose run is known:
+  // with r the common run of the two, its run is r when r is shorter than
+  // the known one, the known one when r is longer, and only when they are
+  // equal are bytes compared, from there on.
+  if (i + 4 <= n) {
+    size_t best = 0;
+    size_t best_pos = 0;
+    bool last_known = false; // the run of the last candidate is known
+    size_t last_pos = 0;
+    size_t last_length = 0;
+    for (int32_t candidate = m_head4[Hash4(m_data, i)];
+         candidate >= 0 && static_cast<size_t>(candidate) >= oldest;
+         candidate = m_prev4[static_cast<size_t>(candidate)]) {
+      const auto p = static_cast<size_t>(candidate);
+      ++m_work;
+      std::optional<size_t> length;
+      if (last_known && last_pos - p <= MAX_PERIOD) {
+        const uint16_t run = PeriodicRun(last_pos - p)[p];
+        if (run < last_length) {
+          length = run;
+        } else if (run == last_length) {
+          length = RunLength(m_data, p, i, last_length);
+          m_work += (*length - last_length) / 8;
+        } else if (run != RUN_CAP) {
+          length = last_length;
+        }
+      }
+      if (!length) {
+        size_t from = 0;
+        if (best >= 4) {
+          // Only a run that reaches past `best` matters.
+          if (d[p + best] != d[i + best]) {
+            last_known = false;
+            continue;
+          }
+          if (best_pos - p <= MAX_PERIOD) {
+            const uint16_t run = PeriodicRun(best_pos - p)[p];
+            if (run >= best)
+              from = best + 1;
+            else if (run != RUN_CAP)
+              length = run; // p parts from the best, so from i, there
+          }
+        }
+        if (!length) {
+          length = RunLength(m_data, p, i, from);
+          m_work += (*length - from) / 8;
+        }
+      }
+      last_known = true;
+      last_pos = p;
+      last_length = *length;
+      if (*length >= 4 && *length > best) {
+        best = *length;
+        best_pos = p;
+        if (i + best == n) break; // nothing can be longer
+      }
+      if (m_work > m_budget) return {};
     }
-    if (m_work > m_budget) return {};
+    if (best >= 4) return {best, i - best_pos};
   }
-  if (best < 2) return {};
-  return {best, i - best_pos};
+  // No run reaches 4, so the nearest position with the same 3 bytes has a
+  // run of exactly 3, and failing that the nearest with the same 2 bytes
+  // one of exactly 2.
+  if (i + 3 <= n) {
+    for (int32_t candidate = m_head3[Hash3(m_data, i)];
+         candidate >= 0 && static_cast<size_t>(candidate) >= oldest;
+         candidate = m_prev3[static_cast<size_t>(candidate)]) {
+      const auto p = static_cast<size_t>(candidate);
+      ++m_work;
+      if (std::memcmp(d + p, d + i, 3) == 0) return {3, i - p};
+    }
+  }
+  return {2, i - static_cast<size_t>(m_head2[PairAt(m_data, i)])};
+}
+
+const std::vector<uint16_t>& MatchFinder::PeriodicRun(size_t d) {
+  if (m_periodic_runs.empty()) m_periodic_runs.resize(MAX_PERIOD + 1);
+  std::vector<uint16_t>& run = m_periodic_runs[d];
+  if (run.empty()) {
+    const size_t n = m_data.size();
+    run.assign(n, 0);
+    for (size_t p = n > d ? n - d : 0; p-- > 0;) {
+      if (m_data[p] != m_data[p + d]) continue;
+      const uint32_t next = p + 1 < n ? run[p + 1] : 0;
+      run[p] = static_cast<uint16_t>(std::min<uint32_t>(next + 1, RUN_CAP));
+    }
+  }
+  return run;
 }
 
 } // namespace cheatsmith

@@ -3,9 +3,14 @@
 // Finds, for a position of the input, the longest run that an earlier
 // position within the window repeats, the nearest among equally long ones
 // (see code_packing.h). Two searches give the same answers:
-//   - hash chains over exact byte pairs, nearest first, each candidate
-//     checked at the byte that would make it longer before it is compared:
-//     fast on ordinary data;
+//   - hash chains, nearest first: runs of 4 or more from the chain of
+//     positions with the same 4 bytes, each candidate checked at the byte
+//     that would make it longer and then, when it lies a short distance d
+//     before the best so far, against that best through the precomputed
+//     run of bytes equal to those d further on (so a run of one byte or of
+//     a short period costs O(1) per candidate); failing those, the
+//     nearest position with the same 3 bytes, then the same 2 bytes (such a
+//     run can be no longer than 3 or 2): fast on ordinary data;
 //   - a suffix array of the whole input with segment trees over ranks:
 //     O(log n) per query whatever the data.
 // Queries start on hash chains; once they have done more work than a fixed
@@ -45,14 +50,21 @@ public:
 private:
   void InsertUpTo(size_t position);
   Match FindOnChains(size_t position);
+  // PeriodicRun(d)[p] = length of the common run of p and p + d, capped at
+  // 0xFFFF; built on first use.
+  const std::vector<uint16_t>& PeriodicRun(size_t d);
 
   std::span<const uint8_t> m_data;
   size_t m_window;
-  std::vector<int32_t> m_head; // most recent position of each byte pair
-  std::vector<int32_t> m_prev; // previous position with the same byte pair
+  std::vector<int32_t> m_head2; // most recent position of each byte pair
+  std::vector<int32_t> m_head3; // most recent position of each 3-byte hash
+  std::vector<int32_t> m_prev3; // previous position with the same 3-byte hash
+  std::vector<int32_t> m_head4;
+  std::vector<int32_t> m_prev4;
   size_t m_inserted = 0;
   uint64_t m_work = 0;
   uint64_t m_budget = 0;
+  std::vector<std::vector<uint16_t>> m_periodic_runs;
   std::unique_ptr<SuffixMatcher> m_suffix;
 };
 

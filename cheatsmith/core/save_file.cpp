@@ -43,7 +43,8 @@ std::vector<uint8_t> BuildSaveHeader(std::span<const uint8_t> comment, const Ico
   header[3] = BLOCK_NUMBER;
   const auto title = TitleField(ConvertTitle(comment));
   std::copy(title.begin(), title.end(), header.begin() + TITLE_OFFSET);
-  for (size_t k = 0; k < icon.palette.size(); ++k) base::StoreU16LE(&header[PALETTE_OFFSET + 2 * k], icon.palette[k]);
+  for (size_t k = 0; k < icon.palette.size(); ++k)
+    base::StoreU16LE(&header[PALETTE_OFFSET + 2 * k], icon.palette[k]);
   std::copy(icon.bitmap.begin(), icon.bitmap.end(), header.begin() + BITMAP_OFFSET);
   std::memcpy(&header[CODE_BLOCK_MAGIC_OFFSET], "MXSD", 4);
   header[READ_ONLY_OFFSET] = read_only ? 1 : 0;
@@ -64,7 +65,8 @@ std::optional<size_t> FinishSaveData(std::vector<uint8_t>& save_data, bool autos
 CodeDataLocation FindCodeData(std::span<const uint8_t> file) {
   constexpr size_t SAVE_DATA_AT = NAME_HEADER_SIZE;
   constexpr size_t CODE_AT = SAVE_DATA_AT + CODE_DATA_OFFSET;
-  if (file.size() >= CODE_AT && HasAt(file, 0, "CHE-") && HasAt(file, SAVE_DATA_AT + CODE_BLOCK_MAGIC_OFFSET, "MXSD")) {
+  if (file.size() >= CODE_AT && HasAt(file, 0, "CHE-") &&
+      HasAt(file, SAVE_DATA_AT + CODE_BLOCK_MAGIC_OFFSET, "MXSD")) {
     return {file.subspan(CODE_AT), file[SAVE_DATA_AT + READ_ONLY_OFFSET] != 0};
   }
   return {file, false};

@@ -33,17 +33,15 @@ TEST(CodeListCompiler, WritesCodeData) {
       {"'Game'\n80012345 1234\n",
        {'G', 'a', 'm', 'e', 0, 0x30, 0x31, 0, 0x45, 0x23, 0x01, 0x80, 0x34, 0x12, 0, 0, 0xFF}},
       // double quotes work the same, separators other than blanks too
-      {"\"G\"\n8001a2b4-#100\n",
-       {'G', 0, 0x30, 0x31, 0xB4, 0xA2, 0x01, 0x80, 0x64, 0, 0, 0, 0xFF}},
+      {"\"G\"\n8001a2b4-#100\n", {'G', 0, 0x30, 0x31, 0xB4, 0xA2, 0x01, 0x80, 0x64, 0, 0, 0, 0xFF}},
       {"'G'\n$10:#1$0", {'G', 0, 0x30, 0x31, 0x10, 0, 0, 0, 0x10, 0, 0, 0, 0xFF}},
       // a heading, a group on, a group off (".off" on the next line)
       {"'G'\r\n'master code'\r\n1 2\r\n'ab'\r\n3 4\r\n'c'\r\n  .OFF\r\n.end\r\n",
-       {'G', 0, 0x32, 0x31, 1, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0x31, 0x31, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0,
-        'c', 0, 0x30, 0x30, 0xFF}},
+       {'G', 0, 0x32, 0x31, 1, 0, 0, 0, 2, 0, 0, 0,   'a', 'b',  0,    0x31, 0x31,
+        0,   0, 0,    3,    0, 0, 0, 4, 0, 0, 0, 'c', 0,   0x30, 0x30, 0xFF}},
       // a heading may be repeated before the first group; a longer heading
       // is a heading as a whole
-      {"'G' 'Master Code' 'MASTER CODE (keep on)' 1 2",
-       {'G', 0, 0x30, 0x31, 1, 0, 0, 0, 2, 0, 0, 0, 0xFF}},
+      {"'G' 'Master Code' 'MASTER CODE (keep on)' 1 2", {'G', 0, 0x30, 0x31, 1, 0, 0, 0, 2, 0, 0, 0, 0xFF}},
       // ".end" closes the game, so the next title opens another
       {"'A' .end 'B'", {'A', 0, 0x30, 0x30, 'B', 0, 0x30, 0x30, 0xFF}},
       // a game open at the end needs no ".end"
@@ -73,7 +71,7 @@ TEST(CodeListCompiler, SyntaxErrorsNameTheLine) {
   } rows[] = {
       {"80012345 1234\n", 1},
       {"; comment\n\n80012345 1234\n", 3},
-      {"'G'\n.ENDX\n", 2},            // closes the game, then X is a code line with no game
+      {"'G'\n.ENDX\n", 2}, // closes the game, then X is a code line with no game
       {"'G'\n.en\n", 2},
       {"'G'\n.", 2},
       {"'G'\n'n'\n1 2\n'master code'\n", 4},
@@ -149,14 +147,19 @@ TEST(CodeListCompiler, BlockLimit) {
     CompileOptions options;
     CompileError error;
   } rows[] = {
-      {"8192 bytes of save data fit one block", TextOfSize(8192 - 0x10C), {0x10C, 1, true}, CompileError::kNone},
+      {"8192 bytes of save data fit one block",
+       TextOfSize(8192 - 0x10C),
+       {0x10C, 1, true},
+       CompileError::kNone},
       {"8193 do not", TextOfSize(8193 - 0x10C), {0x10C, 1, true}, CompileError::kBlockSize},
       {"two blocks", TextOfSize(8193 - 0x10C), {0x10C, 2, true}, CompileError::kNone},
       {"block size 0 fails at once", "", {0x10C, 0, true}, CompileError::kBlockSize},
       {"no limit check", TextOfSize(20000), {0, 1, false}, CompileError::kNone},
       {"read-only work area, 32 blocks", TextOfSize(262144), {0, 32, true}, CompileError::kNone},
       {"one byte more", TextOfSize(262145), {0, 32, true}, CompileError::kBlockSize},
-      {"the output area bounds every run", TextOfSize(OUTPUT_AREA_SIZE + 1), {0, 0, false},
+      {"the output area bounds every run",
+       TextOfSize(OUTPUT_AREA_SIZE + 1),
+       {0, 0, false},
        CompileError::kTooLarge},
   };
   for (const auto& row : rows) {

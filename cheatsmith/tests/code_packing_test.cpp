@@ -141,7 +141,8 @@ TEST(CodePacking, WindowAndTies) {
       {"distance 256, H FF L 15", Concat({MARKER, Filler(254), MARKER}), 2, 2, 256},
       {"distance 4351, H 00 L 0", Concat({MARKER, Filler(4349), MARKER}), 2, 2, 4351},
       {"distance 4352 is out of the window", Concat({MARKER, Filler(4350), MARKER}), 2, 0, 0},
-      {"equal runs at 10 and 300: the nearer", Concat({MARKER, Filler(288), MARKER, Filler(8, 5), MARKER}), 2, 2, 10},
+      {"equal runs at 10 and 300: the nearer", Concat({MARKER, Filler(288), MARKER, Filler(8, 5), MARKER}), 2,
+       2, 10},
       {"a longer run wins over a nearer one",
        Concat({MARKER, {1, 2, 3}, Filler(295, 9), MARKER, {1}, Filler(5, 40), MARKER, {1, 2, 3}}), 5, 5, 308},
   };
@@ -239,13 +240,20 @@ TEST(CodePacking, DamagedStreamsAreRefused) {
       // literal, then a short reference of distance 2 with only 1 byte out
       {"reference before the start", {0x50, 0x41, 0xFE, 0x00}, WORK_AREA_SIZE, UnpackError::kBeforeStart},
       // literal, then a long reference of distance 4351 (H = 0, L = 0)
-      {"long reference before the start", {0x60, 0x41, 0x00, 0x00, 0x00}, WORK_AREA_SIZE,
+      {"long reference before the start",
+       {0x60, 0x41, 0x00, 0x00, 0x00},
+       WORK_AREA_SIZE,
        UnpackError::kBeforeStart},
       // distance 1, then a length code whose pairs go on past the stream
       {"length code cut short", {0x57, 0x41, 0xFF, 0xFF}, WORK_AREA_SIZE, UnpackError::kTruncated},
-      {"length code past the limit", {0x57, 0x41, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 100,
+      {"length code past the limit",
+       {0x57, 0x41, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       100,
        UnpackError::kOutputTooLarge},
-      {"1000 bytes into 999", {0x5F, 0x07, 0xFF, 0xF5, 0xF1, 0xFF, 0x00, 0x00}, 999, UnpackError::kOutputTooLarge},
+      {"1000 bytes into 999",
+       {0x5F, 0x07, 0xFF, 0xF5, 0xF1, 0xFF, 0x00, 0x00},
+       999,
+       UnpackError::kOutputTooLarge},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(UnpackCodeData(row.stream, row.max_output).error, row.error) << row.name;

@@ -23,20 +23,23 @@ TEST(NumberReader, ReadsAndStopsAsTheSyntaxSays) {
       {"#100", NumberMode::kHexadecimal, 100, 4},
       {"#1$0", NumberMode::kHexadecimal, 16, 4},
       {"15", NumberMode::kDecimal, 15, 2},
-      {"1f", NumberMode::kDecimal, 0x1F, 2},       // letters count 10-15 in either mode
+      {"1f", NumberMode::kDecimal, 0x1F, 2},        // letters count 10-15 in either mode
       {"12 34", NumberMode::kHexadecimal, 0x12, 3}, // a blank stops and is consumed
       {"12\n", NumberMode::kHexadecimal, 0x12, 3},
       {"12:34", NumberMode::kHexadecimal, 0x12, 3}, // 0x3A-0x40 consumed
       {"12@", NumberMode::kHexadecimal, 0x12, 3},
-      {"12`", NumberMode::kHexadecimal, 0x12, 3},   // 0x60 consumed
-      {"12g", NumberMode::kHexadecimal, 0x12, 2},   // letters G-Z, g-z stay unread
+      {"12`", NumberMode::kHexadecimal, 0x12, 3}, // 0x60 consumed
+      {"12g", NumberMode::kHexadecimal, 0x12, 2}, // letters G-Z, g-z stay unread
       {"12Z", NumberMode::kHexadecimal, 0x12, 2},
-      {"12[", NumberMode::kHexadecimal, 0x12, 2},   // 0x5B-0x5F stay unread
+      {"12[", NumberMode::kHexadecimal, 0x12, 2}, // 0x5B-0x5F stay unread
       {"12_", NumberMode::kHexadecimal, 0x12, 2},
-      {"12{", NumberMode::kHexadecimal, 0x12, 2},   // 0x7B and above stay unread
+      {"12{", NumberMode::kHexadecimal, 0x12, 2}, // 0x7B and above stay unread
       {"12\x82", NumberMode::kHexadecimal, 0x12, 2},
-      {"12", NumberMode::kHexadecimal, 0x12, 2},    // the end stays unread
-      {std::string_view("12\0" "34", 5), NumberMode::kHexadecimal, 0x12, 2},
+      {"12", NumberMode::kHexadecimal, 0x12, 2}, // the end stays unread
+      {std::string_view("12\0"
+                        "34",
+                        5),
+       NumberMode::kHexadecimal, 0x12, 2},
       {"123456789", NumberMode::kHexadecimal, 0x23456789, 9}, // wraps at 32 bits
       {"#4294967297", NumberMode::kHexadecimal, 1, 11},
       {"", NumberMode::kHexadecimal, 0, 0},
