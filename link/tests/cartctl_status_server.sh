@@ -18,7 +18,7 @@ start() {
   port=$(sed -n 's/^cartsim: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$folder/server.log")
   [ -n "$port" ] || { cat "$folder/server.log"; exit 1; }
 }
-stop() { kill $server; wait $server 2>/dev/null; server=; }
+stop() { kill $server; wait $server 2>/dev/null; server=; rm -f "$folder/server.log"; }
 fail() { echo "FAILED: $1"; exit 1; }
 
 start
