@@ -224,7 +224,7 @@ void ExampleWindow::StartTransfer() {
       while (transfer_steps_allowed.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (transfer_steps_allowed.load() > 0) --transfer_steps_allowed;
       progress_done = done;
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      std::this_thread::sleep_for(std::chrono::milliseconds(transfer_step_ms));
     }
     m_progress->Stop();
     platform::PostToUi(m_status, [this] { m_status->SetText(1, "done."); });

@@ -57,6 +57,7 @@ public:
   // The worker waits for this many steps to be released (tests), or runs
   // freely when negative.
   std::atomic<int> transfer_steps_allowed{-1};
+  int transfer_step_ms = 40; // pause after each step of the transfer
 
 private:
   bool OnListInput(int kind, uint8_t key);

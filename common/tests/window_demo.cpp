@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     } else if (what == "save") {
       window.Command(example::CMD_SAVE);
     } else if (what == "transfer") {
+      window.transfer_step_ms = 400;
       window.Command(example::CMD_TRANSFER);
     } else if (what == "popup") {
       QCursor::setPos(window.mapToGlobal(QPoint(60, 60)));
