@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "cheatsmith/program/dialog_ids.h"
 #include "cheatsmith/program/tests/window_test_support.h"
@@ -80,8 +80,8 @@ TEST_F(CheatDialogTest, OkReadsEveryField) {
     bool autosize;
     uint32_t block_size;
   } rows[] = {
-      {"7", false, 7}, {" 12 ", false, 12}, {"20", false, 20},       {"0", false, 0},
-      {"abc", false, 0}, {"", false, 0},    {"4294967296", false, 0}, {"3", true, 15},
+      {"7", false, 7},   {" 12 ", false, 12}, {"20", false, 20},        {"0", false, 0},
+      {"abc", false, 0}, {"", false, 0},      {"4294967296", false, 0}, {"3", true, 15},
   };
   for (const Row& row : rows) {
     m_settings = {};
@@ -127,7 +127,7 @@ TEST_F(CheatDialogTest, BrowseButtonsAskForFilesAndShowTheSetting) {
   struct Row {
     int button;
     int field;
-    std::string Settings::* setting;
+    std::string Settings::*setting;
     const char* title;
     bool save, must_exist, overwrite_prompt;
   } rows[] = {
@@ -169,8 +169,8 @@ TEST_F(CheatDialogTest, BrowseButtonsAskForFilesAndShowTheSetting) {
 TEST_F(CheatDialogTest, UpDownStaysWithinOneToFifteen) {
   struct Row {
     const char* name;
-    int start;           // block size the dialog opens with
-    const char* typed;   // then typed into the field (nullptr: nothing)
+    int start;              // block size the dialog opens with
+    const char* typed;      // then typed into the field (nullptr: nothing)
     std::vector<int> steps; // +1 up, -1 down; 2 and -2 are the Up and Down keys
     const char* shown;
   } rows[] = {

@@ -42,7 +42,8 @@ protected:
 
   // Runs the program in the scratch folder; words are quoted for the shell.
   Outcome Run(const std::vector<std::string>& words) {
-    std::string command = "cd '" + m_dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+    std::string command = "cd '" + m_dir.string() +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
                           std::string(CHEATSMITH_PATH) + "'";
     for (const std::string& word : words) command += " '" + word + "'";
     command += " >'" + Path(".out") + "' 2>'" + Path(".err") + "'";
@@ -57,7 +58,9 @@ protected:
     return outcome;
   }
 
-  static std::string Line(std::string_view text) { return std::string(CAPTION_TEXT) + ": " + std::string(text) + "\n"; }
+  static std::string Line(std::string_view text) {
+    return std::string(CAPTION_TEXT) + ": " + std::string(text) + "\n";
+  }
 };
 
 TEST_F(EndToEnd, CompilesAndDecompilesWithoutADisplay) {
@@ -82,7 +85,8 @@ TEST_F(EndToEnd, ReadOnlySaveWithIconAndComment) {
   EXPECT_EQ(save[NAME_HEADER_SIZE + READ_ONLY_OFFSET], 1);
   const auto icon = LoadIcon(test::IconBmp());
   ASSERT_TRUE(icon);
-  EXPECT_TRUE(std::equal(icon->bitmap.begin(), icon->bitmap.end(), save.begin() + NAME_HEADER_SIZE + BITMAP_OFFSET));
+  EXPECT_TRUE(
+      std::equal(icon->bitmap.begin(), icon->bitmap.end(), save.begin() + NAME_HEADER_SIZE + BITMAP_OFFSET));
   // "T" becomes its full-width form 0x82 0x73.
   EXPECT_EQ(save[NAME_HEADER_SIZE + TITLE_OFFSET], 0x82);
   EXPECT_EQ(save[NAME_HEADER_SIZE + TITLE_OFFSET + 1], 0x73);
@@ -101,7 +105,7 @@ TEST_F(EndToEnd, MessagesGoToStandardErrorWithAStatus) {
       {"usage", {"-?", "codes.txt"}, 0, Line(USAGE_TEXT.substr(0, USAGE_TEXT.size() - 2))},
       {"missing input", {"-g", "none.txt"}, EXIT_RUN_FAILED, Line(FILE_NOT_FOUND_TEXT)},
       {"syntax error", {"-g", "-h", "icon.bmp"}, EXIT_RUN_FAILED, Line(SyntaxErrorMessage(1))},
-      {"block size over", {"-g", "-b", "1", "codes.txt", "out.mxd", "!", "x"}, 0, ""},
+      {"output name given", {"-g", "-b", "1", "codes.txt", "out.mxd", "!", "x"}, 0, ""},
       {"dialog without a display", {"codes.txt"}, EXIT_NO_DISPLAY, Line(NO_DISPLAY_TEXT)},
   };
   for (const Row& row : rows) {

@@ -41,7 +41,8 @@ TEST(DefaultOutputPath, CutsTheFileNameAtItsFirstDot) {
       {"../saves/game.mxd", true, "../saves/game.txt"},
       {"codes", true, "codes.txt"},
   };
-  for (const Row& row : rows) EXPECT_EQ(DefaultOutputPath(row.input, row.discompile), row.output) << row.input;
+  for (const Row& row : rows)
+    EXPECT_EQ(DefaultOutputPath(row.input, row.discompile), row.output) << row.input;
 }
 
 class RunSteps : public test::ScratchFolder {
@@ -65,11 +66,13 @@ TEST_F(RunSteps, CompilesEveryModeIntoFilesTheCoreReadsBack) {
       {"default", [](Settings&) {}, SAVE_DATA_AT + CARD_BLOCK_SIZE, 0},
       {"block size 3", [](Settings& s) { s.block_size = 3; }, SAVE_DATA_AT + 3 * CARD_BLOCK_SIZE, 0},
       {"typed block size 20", [](Settings& s) { s.block_size = 20; }, SAVE_DATA_AT + 20 * CARD_BLOCK_SIZE, 0},
-      {"autosize", [](Settings& s) { s.autosize = true, s.block_size = 15; }, SAVE_DATA_AT + CARD_BLOCK_SIZE, 0},
+      {"autosize", [](Settings& s) { s.autosize = true, s.block_size = 15; }, SAVE_DATA_AT + CARD_BLOCK_SIZE,
+       0},
       {"readonly", [](Settings& s) { s.readonly = true; }, SAVE_DATA_AT + CARD_BLOCK_SIZE, 1},
       {"nonheader", [](Settings& s) { s.nonheader = true; }, 0, 0},
   };
-  const CompileResult bare = CompileCodeList(ToBytes(CODE_LIST), {.code_offset = 0, .block_size = 0, .limit_check = false});
+  const CompileResult bare =
+      CompileCodeList(ToBytes(CODE_LIST), {.code_offset = 0, .block_size = 0, .limit_check = false});
   ASSERT_TRUE(bare.Ok());
   for (const Row& row : rows) {
     Settings settings = CodeListSettings();
@@ -110,7 +113,8 @@ TEST_F(RunSteps, IconAndCommentGoIntoTheSaveHeader) {
   const std::optional<Icon> icon = LoadIcon(test::IconBmp());
   ASSERT_TRUE(icon);
   EXPECT_EQ(file[SAVE_DATA_AT + PALETTE_OFFSET + 2], icon->palette[1] & 0xFF);
-  EXPECT_TRUE(std::equal(icon->bitmap.begin(), icon->bitmap.end(), file.begin() + SAVE_DATA_AT + BITMAP_OFFSET));
+  EXPECT_TRUE(
+      std::equal(icon->bitmap.begin(), icon->bitmap.end(), file.begin() + SAVE_DATA_AT + BITMAP_OFFSET));
   const auto title = TitleField(ConvertTitle(Bytes{'A', 0x83, 0x65}));
   EXPECT_TRUE(std::equal(title.begin(), title.end(), file.begin() + SAVE_DATA_AT + TITLE_OFFSET));
 }
@@ -169,8 +173,7 @@ TEST_F(RunSteps, FailuresShowTheirTextAndLeaveNoOutput) {
          s.icon_path = Path("short.bmp");
        },
        RunError::kBadIcon, std::string(BAD_BMP_TEXT)},
-      {"syntax error",
-       [](Settings& s) { WriteBytes(s.input_path, ToBytes("\"G\"\r\n\r\n.x\r\n")); },
+      {"syntax error", [](Settings& s) { WriteBytes(s.input_path, ToBytes("\"G\"\r\n\r\n.x\r\n")); },
        RunError::kSyntax, SyntaxErrorMessage(3)},
       {"block size 0", [](Settings& s) { s.block_size = 0; }, RunError::kBlockSize,
        std::string(BLOCK_SIZE_TEXT)},
@@ -180,7 +183,8 @@ TEST_F(RunSteps, FailuresShowTheirTextAndLeaveNoOutput) {
        [](Settings& s) {
          // 11 groups of 100 lines: 8800 bytes of code lines
          std::string text = "\"G\"\n";
-         for (int k = 0; k < 1100; ++k) text += (k % 100 == 0 ? "\"c\"\n" : "") + std::string("80000000 0000\n");
+         for (int k = 0; k < 1100; ++k)
+           text += (k % 100 == 0 ? "\"c\"\n" : "") + std::string("80000000 0000\n");
          WriteBytes(s.input_path, ToBytes(text));
        },
        RunError::kBlockSize, std::string(BLOCK_SIZE_TEXT)},

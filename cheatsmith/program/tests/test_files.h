@@ -63,7 +63,8 @@ inline Bytes IconBmp() {
   u32(22, 16);
   u16(26, 1);
   u16(28, 4);
-  for (size_t k = 0; k < 16; ++k) bmp[54 + 4 * k] = bmp[55 + 4 * k] = bmp[56 + 4 * k] = static_cast<uint8_t>(k * 16);
+  for (size_t k = 0; k < 16; ++k)
+    bmp[54 + 4 * k] = bmp[55 + 4 * k] = bmp[56 + 4 * k] = static_cast<uint8_t>(k * 16);
   for (size_t y = 0; y < 16; ++y) {
     for (size_t x = 0; x < 16; x += 2) {
       const auto left = static_cast<uint8_t>((x + y) & 15), right = static_cast<uint8_t>((x + 1 + y) & 15);
@@ -89,7 +90,8 @@ protected:
   // The folder's file names, sorted.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -32,8 +32,12 @@ inline void EnsureApplication() {
   if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
-inline QLineEdit* Edit(const CheatDialog& dialog, int id) { return qobject_cast<QLineEdit*>(dialog.Control(id)); }
-inline QCheckBox* Check(const CheatDialog& dialog, int id) { return qobject_cast<QCheckBox*>(dialog.Control(id)); }
+inline QLineEdit* Edit(const CheatDialog& dialog, int id) {
+  return qobject_cast<QLineEdit*>(dialog.Control(id));
+}
+inline QCheckBox* Check(const CheatDialog& dialog, int id) {
+  return qobject_cast<QCheckBox*>(dialog.Control(id));
+}
 inline void Click(const CheatDialog& dialog, int id) {
   auto* button = qobject_cast<QAbstractButton*>(dialog.Control(id));
   ASSERT_NE(button, nullptr) << id;
@@ -81,7 +85,9 @@ public:
     return m_ui.MessageBox(nullptr, std::string(CAPTION_TEXT), text, buttons);
   }
 
-  ~DialogHost() override { EXPECT_TRUE(m_scripts.empty()) << m_scripts.size() << " dialog script(s) never ran"; }
+  ~DialogHost() override {
+    EXPECT_TRUE(m_scripts.empty()) << m_scripts.size() << " dialog script(s) never ran";
+  }
 
 private:
   platform::ScriptedInteractions m_ui;
