@@ -65,10 +65,12 @@ void ReadCardMemory(benchmark::State& state) {
 BENCHMARK(ReadSoundMemory)
     ->Arg(static_cast<int>(Way::BuiltIn))
     ->Arg(static_cast<int>(Way::Tcp))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ReadCardMemory)
     ->Arg(static_cast<int>(Way::BuiltIn))
     ->Arg(static_cast<int>(Way::Tcp))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
