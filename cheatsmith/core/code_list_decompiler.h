@@ -17,7 +17,7 @@ namespace cheatsmith {
 
 enum class DecompileError {
   kNone,
-  kNoTitle,   // no NUL within the first 256 bytes of the code data
+  kNoTitle,   // 256 bytes or more of code data and no NUL among the first 256
   kTruncated, // a record runs past the end of the data, or no 0xFF terminator
   kBadFlag,   // a group's on/off flag is neither 0x30 nor 0x31
   kBadPacking // the packed code data is damaged

@@ -187,10 +187,10 @@ private:
   SegmentTree m_pos_tree;
 };
 
-MatchFinder::MatchFinder(std::span<const uint8_t> data, size_t window)
+MatchFinder::MatchFinder(std::span<const uint8_t> data, size_t window, uint64_t work_budget)
     : m_data(data), m_window(window), m_head2(1 << 16, -1), m_head3(1 << HASH_BITS, -1),
       m_prev3(data.size(), -1), m_head4(1 << HASH_BITS, -1), m_prev4(data.size(), -1),
-      m_budget(WORK_FLOOR + WORK_PER_BYTE * data.size()) {}
+      m_budget(work_budget != 0 ? work_budget : WORK_FLOOR + WORK_PER_BYTE * data.size()) {}
 
 MatchFinder::~MatchFinder() = default;
 

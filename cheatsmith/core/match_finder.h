@@ -36,7 +36,9 @@ class SuffixMatcher;
 
 class MatchFinder {
 public:
-  MatchFinder(std::span<const uint8_t> data, size_t window);
+  // `work_budget`: chain work before the suffix array takes over (0: the
+  // default, a fixed multiple of the input size).
+  MatchFinder(std::span<const uint8_t> data, size_t window, uint64_t work_budget = 0);
   ~MatchFinder();
   MatchFinder(const MatchFinder&) = delete;
   MatchFinder& operator=(const MatchFinder&) = delete;

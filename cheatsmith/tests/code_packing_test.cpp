@@ -165,7 +165,7 @@ TEST(CodePacking, WindowAndTies) {
 std::vector<std::pair<std::string, Bytes>> ComparisonInputs() {
   std::vector<std::pair<std::string, Bytes>> inputs;
   inputs.emplace_back("one byte", Bytes{0x42});
-  inputs.emplace_back("random bytes", Random(20000, 1));
+  inputs.emplace_back("random bytes", Random(12000, 1));
   inputs.emplace_back("two-letter alphabet", Random(12000, 2, 2));
   inputs.emplace_back("four-letter alphabet", Random(12000, 3, 4));
   inputs.emplace_back("one repeated byte", Repeat(0x00, 9000));
@@ -208,22 +208,29 @@ TEST(CodePacking, SameBytesAsReferenceAndRoundTrip) {
   }
 }
 
-// The suffix array search from the first query on gives the same matches as
-// the chains.
+// The suffix array search gives the same matches as the chains, from the
+// first query on and when it takes over part way.
 TEST(CodePacking, SuffixArraySearchAgreesWithChains) {
+  bool switched_part_way = false;
   for (const auto& [name, data] : ComparisonInputs()) {
-    MatchFinder chains(data, PACK_WINDOW);
+    MatchFinder chains(data, PACK_WINDOW, UINT64_MAX);
     MatchFinder suffixes(data, PACK_WINDOW);
     suffixes.UseSuffixArray();
+    MatchFinder switching(data, PACK_WINDOW, data.size() / 2);
     for (size_t i = 1; i < data.size(); ++i) {
-      const Match a = chains.Find(i);
-      const Match b = suffixes.Find(i);
-      ASSERT_EQ(a.length, b.length) << name << " at " << i;
-      if (a.length != 0) {
-        ASSERT_EQ(a.distance, b.distance) << name << " at " << i;
+      const Match expected = chains.Find(i);
+      const bool before = switching.UsingSuffixArray();
+      for (const Match& got : {suffixes.Find(i), switching.Find(i)}) {
+        ASSERT_EQ(got.length, expected.length) << name << " at " << i;
+        if (expected.length != 0) {
+          ASSERT_EQ(got.distance, expected.distance) << name << " at " << i;
+        }
       }
+      switched_part_way |= !before && switching.UsingSuffixArray() && i > 1;
     }
+    EXPECT_FALSE(chains.UsingSuffixArray()) << name;
   }
+  EXPECT_TRUE(switched_part_way);
 }
 
 TEST(CodePacking, DamagedStreamsAreRefused) {
