@@ -88,8 +88,13 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
     c->setGeometry(place);
     return c;
   };
+  // A label keeps its right edge; a font wider than the original one makes
+  // it grow to the left rather than cut its text.
   auto label = [&](std::string_view text, QRect place) {
-    (new QLabel(Text(text), this))->setGeometry(place);
+    auto* l = new QLabel(Text(text), this);
+    const int width = std::max(place.width(), l->sizeHint().width());
+    const int left = std::max(0, place.right() + 1 - width);
+    l->setGeometry(left, place.y(), place.right() + 1 - left, place.height());
   };
 
   // In tab order, as the resource lists them.
