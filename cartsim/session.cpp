@@ -68,6 +68,8 @@ public:
         out = out.subspan(take);
         continue;
       }
+      m_in.clear();
+      m_in_pos = 0;
       FlushAnswer();
       if (!ReadFrame(comms::WaitRules{m_routine_timeout, {}})) return false;
     }

@@ -33,8 +33,7 @@ void Channel::Close() {
   shutdown(m_fd, SHUT_RDWR);
   close(m_fd);
   m_fd = -1;
-  m_in.clear();
-  m_in_pos = 0;
+  m_in_pos = m_in_end = 0;
 }
 
 IoResult Channel::WaitFor(short events, const WaitRules& rules, std::chrono::steady_clock::time_point& last) {
@@ -81,24 +80,23 @@ IoResult Channel::Write(std::span<const uint8_t> bytes, const WaitRules& rules) 
 
 IoResult Channel::Read(std::span<uint8_t> out, const WaitRules& rules) {
   if (m_fd < 0) return IoResult::Closed;
+  if (m_in.size() < READ_AHEAD) m_in.resize(READ_AHEAD);
   auto last = std::chrono::steady_clock::now();
   while (!out.empty()) {
-    if (m_in_pos < m_in.size()) {
-      const size_t take = std::min(out.size(), m_in.size() - m_in_pos);
+    if (m_in_pos < m_in_end) {
+      const size_t take = std::min(out.size(), m_in_end - m_in_pos);
       std::memcpy(out.data(), m_in.data() + m_in_pos, take);
       m_in_pos += take;
       out = out.subspan(take);
       continue;
     }
-    m_in.resize(READ_AHEAD);
-    m_in_pos = 0;
+    m_in_pos = m_in_end = 0;
     const ssize_t n = recv(m_fd, m_in.data(), m_in.size(), 0);
     if (n > 0) {
-      m_in.resize(static_cast<size_t>(n));
+      m_in_end = static_cast<size_t>(n);
       last = std::chrono::steady_clock::now();
       continue;
     }
-    m_in.clear();
     if (n == 0) return IoResult::Closed;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -113,7 +111,7 @@ IoResult Channel::Read(std::span<uint8_t> out, const WaitRules& rules) {
 
 bool Channel::HasInput() {
   if (m_fd < 0) return false;
-  if (m_in_pos < m_in.size()) return true;
+  if (m_in_pos < m_in_end) return true;
   pollfd p{m_fd, POLLIN, 0};
   return poll(&p, 1, 0) > 0;
 }

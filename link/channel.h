@@ -50,8 +50,9 @@ private:
   IoResult WaitFor(short events, const WaitRules& rules, std::chrono::steady_clock::time_point& last);
 
   int m_fd = -1;
-  std::vector<uint8_t> m_in; // bytes read ahead
+  std::vector<uint8_t> m_in; // bytes read ahead: [m_in_pos, m_in_end)
   size_t m_in_pos = 0;
+  size_t m_in_end = 0;
 };
 
 } // namespace comms

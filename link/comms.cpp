@@ -189,12 +189,14 @@ bool SendDWord(LinkRecord& link, uint32_t value) {
 }
 
 bool SendBlock(LinkRecord& link, std::span<const uint8_t> block) {
+  if (block.size() > UINT32_MAX) return false; // the progress counters are 32-bit
   link.progress_total = static_cast<uint32_t>(block.size());
   link.progress_done = 0;
   return SendData(link, block, true);
 }
 
 bool RecBlock(LinkRecord& link, std::span<uint8_t> buffer) {
+  if (buffer.size() > UINT32_MAX) return false; // so is the receive request
   link.progress_total = static_cast<uint32_t>(buffer.size());
   link.progress_done = 0;
   if (buffer.empty()) return PortOf(link).IsOpen();
