@@ -112,6 +112,62 @@ TEST(CardServiceTest, ListsFilesInBlockOrderAndReadsThemByPosition) {
   EXPECT_EQ(read.answers, (std::vector<uint8_t>{0, 0})) << "slot and file number are answered with 0";
 }
 
+// An image laid out by hand, as another tool might leave it: a deleted save
+// in block 1, a two-block save in blocks 2 and 4 (block 3 free between), a
+// one-block save in block 5 whose checksum is stale.
+std::vector<uint8_t> HandMadeImage() {
+  std::vector<uint8_t> image(131072, 0);
+  auto frame = [&](size_t f) { return &image[f * 128]; };
+  auto seal = [&](size_t f) {
+    uint8_t x = 0;
+    for (size_t i = 0; i < 127; ++i) x ^= frame(f)[i];
+    frame(f)[127] = x;
+  };
+  auto entry = [&](size_t block, uint8_t state, uint32_t size, uint16_t next, const char* name) {
+    uint8_t* d = frame(1 + block);
+    d[0] = state;
+    base::StoreU32LE(d + 4, size);
+    base::StoreU16LE(d + 8, next);
+    std::memcpy(d + 10, name, strlen(name));
+    seal(1 + block);
+  };
+  frame(0)[0] = 'M';
+  frame(0)[1] = 'C';
+  seal(0);
+  for (size_t block = 0; block < 15; ++block) entry(block, 0xA0, 0, 0xFFFF, "");
+  entry(1, 0xA1, 8192, 0xFFFF, "BASLUS-00000OLD");
+  entry(2, 0x51, 2 * 8192, 4, "BASLUS-00001TWO");
+  entry(4, 0x53, 0, 0xFFFF, "");
+  entry(5, 0x51, 8192, 0xFFFF, "BASLUS-00002ONE");
+  frame(1 + 5)[127] ^= 0xFF;
+  for (size_t block = 0; block < 15; ++block)
+    std::fill_n(&image[(block + 1) * 8192], 8192, uint8_t(0x10 + block));
+  return image;
+}
+
+TEST(CardServiceTest, ListsAndReadsAnImageMadeElsewhere) {
+  Rig rig;
+  rig.service->InsertCard(0, *MemoryCard::FromImage(HandMadeImage()));
+  const auto listing = rig.Run(CMD_READ_DIRECTORY, ScriptedPort().Byte(0));
+  auto r = listing.Reply();
+  ASSERT_EQ(r.ReadU16LE(), 2);
+  const auto records = r.ReadBytes(256);
+  ASSERT_TRUE(records);
+  EXPECT_STREQ(reinterpret_cast<const char*>(records->data()), "BASLUS-00001TWO");
+  EXPECT_EQ(base::LoadU32LE(records->data() + 24), 2u * 8192);
+  EXPECT_EQ(base::LoadU32LE(records->data() + 28), 2u);
+  EXPECT_EQ((*records)[32], 0x12) << "save header bytes come from card block 3";
+  EXPECT_STREQ(reinterpret_cast<const char*>(records->data() + 128), "BASLUS-00002ONE");
+
+  const auto read = rig.Run(CMD_READ_FILE, ScriptedPort().Byte(0).Byte(0));
+  auto f = read.Reply();
+  ASSERT_EQ(f.ReadU8(), 2);
+  const auto data = f.ReadBytes(2 * 8192);
+  ASSERT_TRUE(data);
+  EXPECT_EQ((*data)[0], 0x12);
+  EXPECT_EQ((*data)[8192], 0x14) << "the chain skips the free block 3";
+}
+
 TEST(CardServiceTest, WriteFileChecksTheBlockAndRefusesWhatDoesNotFit) {
   const auto save = Save(2, "Delta", 0xD4);
   struct Row {
