@@ -65,8 +65,8 @@ public:
     // The first title must end within 256 bytes; the end of the data counts
     // as a NUL (the data is read into a zero-filled area), so shorter data
     // always passes this check.
-    if (m_data.size() >= MAX_FIRST_TITLE &&
-        std::find(m_data.begin(), m_data.begin() + MAX_FIRST_TITLE, uint8_t{0}) == m_data.begin() + MAX_FIRST_TITLE) {
+    if (m_data.size() >= MAX_FIRST_TITLE && std::find(m_data.begin(), m_data.begin() + MAX_FIRST_TITLE,
+                                                      uint8_t{0}) == m_data.begin() + MAX_FIRST_TITLE) {
       return Fail(DecompileError::kNoTitle);
     }
     for (;;) {

@@ -23,7 +23,8 @@ std::span<const uint8_t> Span(std::string_view text) {
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 Bytes Compile(std::string_view text) {
-  const CompileResult result = CompileCodeList(Span(text), {.code_offset = 0, .block_size = 0, .limit_check = false});
+  const CompileResult result =
+      CompileCodeList(Span(text), {.code_offset = 0, .block_size = 0, .limit_check = false});
   EXPECT_TRUE(result.Ok()) << text;
   return result.code_data;
 }
@@ -50,7 +51,8 @@ TEST(CodeListDecompiler, WritesText) {
        "\"G\"\r\n\"n\"\r\nA0001234-00000001\r\n80000000-00000002\r\n.end\r\n\r\n"},
       {"type A later in the group is not", "'G' 'n'\n80000000 2\nA0001234 1\n",
        "\"G\"\r\n\"n\"\r\n80000000-0002\r\nA0001234-0001\r\n.end\r\n\r\n"},
-      {"FFFFFFFF lines set and clear narrow", "'G' 'n'\n52000000 1\nFFFFFFFF 1\n52000000 2\nFFFFFFFF 0\n52000000 3\n",
+      {"FFFFFFFF lines set and clear narrow",
+       "'G' 'n'\n52000000 1\nFFFFFFFF 1\n52000000 2\nFFFFFFFF 0\n52000000 3\n",
        "\"G\"\r\n\"n\"\r\n52000000-00000001\r\nFFFFFFFF-0001\r\n52000000-0002\r\nFFFFFFFF-0000\r\n"
        "52000000-00000003\r\n.end\r\n\r\n"},
       {"flags are cleared for each group", "'G' 'a'\nA0000000 1\n'b'\n80000000 2\n",
@@ -111,7 +113,8 @@ TEST(CodeListDecompiler, FindsCodeDataInSaveFiles) {
   const BuildResult packed = Build(LIST, true);
   ASSERT_TRUE(plain.Ok());
   ASSERT_TRUE(packed.Ok());
-  for (const auto& [name, file] : {std::pair{"plain save", plain.file}, std::pair{"read-only save", packed.file}}) {
+  for (const auto& [name, file] :
+       {std::pair{"plain save", plain.file}, std::pair{"read-only save", packed.file}}) {
     const DecompileResult result = DecompileDataFile(file);
     ASSERT_TRUE(result.Ok()) << name;
     EXPECT_EQ(AsText(result.text), expected) << name;
@@ -138,7 +141,8 @@ std::string GeneratedList(uint32_t seed) {
   for (int game = 0; game < 4; ++game) {
     text += "\"Game " + std::to_string(game) + "\"\n";
     if (rng() % 2) text += "\"master code\"\n";
-    for (int k = 0; k < static_cast<int>(rng() % 3); ++k) line(0xD0000000 | (rng() & 0xFFFFFF), rng() & 0xFFFF);
+    for (int k = 0; k < static_cast<int>(rng() % 3); ++k)
+      line(0xD0000000 | (rng() & 0xFFFFFF), rng() & 0xFFFF);
     for (int group = 0; group < static_cast<int>(rng() % 5); ++group) {
       text += "'code " + std::to_string(group) + "'" + (rng() % 3 == 0 ? " .off\n" : "\n");
       const uint32_t first_type = rng() % 3 == 0 ? 0xA : 8;

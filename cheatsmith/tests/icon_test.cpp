@@ -41,7 +41,7 @@ Bytes MakeBmp(const BmpFields& f) {
   w.WriteU32LE(f.compression);
   w.WriteZeros(f.info_size - 20);
   for (uint8_t k = 0; k < 16; ++k) {
-    w.WriteU8(static_cast<uint8_t>(8 * k)); // blue
+    w.WriteU8(static_cast<uint8_t>(8 * k));  // blue
     w.WriteU8(static_cast<uint8_t>(16 * k)); // green
     w.WriteU8(static_cast<uint8_t>(24 * k)); // red
     w.WriteU8(0);

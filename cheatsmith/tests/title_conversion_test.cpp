@@ -19,11 +19,11 @@ TEST(TitleConversion, FullWidthForms) {
     uint8_t byte;
     uint16_t code;
   } rows[] = {
-      {' ', 0x8140},  {'!', 0x8149},  {'"', 0x8168},  {'\'', 0x8166}, {'-', 0x817C}, {'0', 0x824F},
-      {'9', 0x8258},  {'@', 0x8197},  {'A', 0x8260},  {'Z', 0x8279},  {'\\', 0x818F}, {'_', 0x8151},
-      {'`', 0x8165},  {'a', 0x8281},  {'z', 0x829A},  {'~', 0x8150},  {0x7F, 0x8140}, {0xA0, 0x8140},
-      {0xA1, 0x8142}, {0xA6, 0x8392}, {0xB1, 0x8341}, {0xD4, 0x8384}, {0xDD, 0x8393}, {0xDE, 0x814A},
-      {0xDF, 0x814B},
+      {' ', 0x8140},  {'!', 0x8149},  {'"', 0x8168},  {'\'', 0x8166}, {'-', 0x817C},
+      {'0', 0x824F},  {'9', 0x8258},  {'@', 0x8197},  {'A', 0x8260},  {'Z', 0x8279},
+      {'\\', 0x818F}, {'_', 0x8151},  {'`', 0x8165},  {'a', 0x8281},  {'z', 0x829A},
+      {'~', 0x8150},  {0x7F, 0x8140}, {0xA0, 0x8140}, {0xA1, 0x8142}, {0xA6, 0x8392},
+      {0xB1, 0x8341}, {0xD4, 0x8384}, {0xDD, 0x8393}, {0xDE, 0x814A}, {0xDF, 0x814B},
   };
   for (const auto& row : rows) {
     const auto form = FullWidthForm(row.byte);
@@ -39,7 +39,10 @@ TEST(TitleConversion, ConvertsComments) {
   } rows[] = {
       {"ABC", "ABC", {0x82, 0x60, 0x82, 0x61, 0x82, 0x62}},
       {"control bytes vanish", "A\tB\r\n", {0x82, 0x60, 0x82, 0x61}},
-      {"double-byte characters stay", "\x83\x51" "A", {0x83, 0x51, 0x82, 0x60}},
+      {"double-byte characters stay",
+       "\x83\x51"
+       "A",
+       {0x83, 0x51, 0x82, 0x60}},
       {"a lead byte before the end is kept alone", "A\x88", {0x82, 0x60, 0x88}},
       {"the second byte of a pair is never converted", "\x81\x41", {0x81, 0x41}},
       {"the comment ends at its NUL", std::string_view("A\0B", 3), {0x82, 0x60}},
@@ -65,7 +68,8 @@ TEST(TitleConversion, TitleFieldCutsAtCharacters) {
       {"exactly 64 bytes, no NUL", Bytes(64, 0x20), 64},
       {"32 full-width and more", Bytes(100, 0x82), 64},
       // 63 single bytes and then a pair: the pair does not fit whole
-      {"no half character", [] {
+      {"no half character",
+       [] {
          Bytes b(63, 0x20);
          b.insert(b.end(), {0x82, 0x60, 0x82, 0x61});
          return b;
@@ -74,7 +78,8 @@ TEST(TitleConversion, TitleFieldCutsAtCharacters) {
   };
   for (const auto& row : rows) {
     const auto field = TitleField(row.converted);
-    EXPECT_TRUE(std::equal(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(row.kept), row.converted.begin()))
+    EXPECT_TRUE(std::equal(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(row.kept),
+                           row.converted.begin()))
         << row.name;
     for (size_t k = row.kept; k < field.size(); ++k) EXPECT_EQ(field[k], 0) << row.name << " at " << k;
   }
