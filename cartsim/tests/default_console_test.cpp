@@ -1,0 +1,88 @@
+// The console the built-in transport and the server build: services
+// installed, files loaded, files that cannot be used refused with a reason.
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "cartsim/default_console.h"
+#include "cartsim/frame_service.h"
+#include "cartsim/sound_service.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DefaultConsole : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_folder = fs::temp_directory_path() / ("default-console-" + std::to_string(getpid()));
+    fs::create_directories(m_folder);
+  }
+  void TearDown() override { fs::remove_all(m_folder); }
+  std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
+    const fs::path path = m_folder / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return path.string();
+  }
+  fs::path m_folder;
+};
+
+TEST_F(DefaultConsole, InstallsServicesFromBuiltInContentOrFiles) {
+  cartsim::ConsoleOptions options;
+  options.service_states[6] = cartsim::ServiceState::Refused;
+  options.version = 0x0036;
+  const auto console = cartsim::BuildDefaultConsole(options);
+  ASSERT_TRUE(console);
+  EXPECT_EQ(console->version, 0x0036);
+  EXPECT_EQ(console->StateOf(2), cartsim::ServiceState::Available);
+  EXPECT_EQ(console->StateOf(6), cartsim::ServiceState::Refused);
+  EXPECT_EQ(console->StateOf(5), cartsim::ServiceState::Unavailable); // never installed
+  EXPECT_EQ(static_cast<cartsim::SoundService*>(console->Find(6))->Memory(), cartsim::MakeDemoSoundMemory());
+
+  std::vector<uint8_t> sbd(cartsim::SOUND_MEMORY_SIZE, 0x11);
+  // 2 x 1 PPM: a red and a blue pixel.
+  const std::vector<uint8_t> ppm = {'P', '6',  ' ', '2', ' ', '1', ' ', '2', '5',
+                                    '5', '\n', 255, 0,   0,   0,   0,   255};
+  options = {};
+  options.sound_path = Write("memory.sbd", sbd);
+  options.picture_path = Write("picture.ppm", ppm);
+  const auto loaded = cartsim::BuildDefaultConsole(options);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(static_cast<cartsim::SoundService*>(loaded->Find(6))->Memory(), sbd);
+  const auto& frame = static_cast<cartsim::FrameService*>(loaded->Find(2))->Frame();
+  EXPECT_EQ(frame.width, 2);
+  EXPECT_EQ(frame.height, 1);
+  EXPECT_EQ(frame.At(0, 0), 0x001F);
+  EXPECT_EQ(frame.At(1, 0), 0x7C00);
+}
+
+TEST_F(DefaultConsole, RefusesFilesItCannotUse) {
+  struct Row {
+    const char* name;
+    std::string sound;
+    std::string picture;
+  };
+  const Row ROWS[] = {
+      {"missing SBD", (m_folder / "none.sbd").string(), ""},
+      {"short SBD", Write("short.sbd", std::vector<uint8_t>(1000)), ""},
+      {"long SBD", Write("long.sbd", std::vector<uint8_t>(cartsim::SOUND_MEMORY_SIZE + 1)), ""},
+      {"missing picture", "", (m_folder / "none.bmp").string()},
+      {"not a picture", "", Write("text.bmp", {'h', 'e', 'l', 'l', 'o'})},
+  };
+  for (const Row& row : ROWS) {
+    cartsim::ConsoleOptions options;
+    options.sound_path = row.sound;
+    options.picture_path = row.picture;
+    std::string error;
+    EXPECT_FALSE(cartsim::BuildDefaultConsole(options, &error)) << row.name;
+    const std::string& path = row.sound.empty() ? row.picture : row.sound;
+    EXPECT_NE(error.find(path), std::string::npos) << row.name << ": " << error;
+  }
+}
+
+} // namespace
