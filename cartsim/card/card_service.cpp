@@ -109,6 +109,10 @@ const MemoryCard* CardService::Card(size_t slot) const {
   return slot < SLOTS && m_slots[slot].card ? &*m_slots[slot].card : nullptr;
 }
 
+MemoryCard* CardService::Card(size_t slot) {
+  return slot < SLOTS && m_slots[slot].card ? &*m_slots[slot].card : nullptr;
+}
+
 PocketStation* CardService::PocketStationIn(size_t slot) {
   return slot < SLOTS ? m_slots[slot].pocketstation.get() : nullptr;
 }

@@ -64,7 +64,10 @@ public:
   // Takes the card out, writing back its image first if it changed.
   void RemoveCard(size_t slot);
 
+  // The card in the slot, or null. Changes made through the pointer reach
+  // the image file with the next change a command makes.
   const MemoryCard* Card(size_t slot) const;
+  MemoryCard* Card(size_t slot);
   PocketStation* PocketStationIn(size_t slot);
   // Writes back every changed image; false if one could not be written.
   bool Flush();

@@ -26,7 +26,7 @@ std::unique_ptr<CardService> MakeService(const Console& console,
 void ListFullCard(benchmark::State& state) {
   Console console;
   auto service = MakeService(console);
-  auto& card = const_cast<MemoryCard&>(*service->Card(0));
+  MemoryCard& card = *service->Card(0);
   for (int i = 0; i < 15; ++i) {
     const std::string name = "BESLES-000" + std::to_string(10 + i) + "BENCH";
     card.WriteFile(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()),

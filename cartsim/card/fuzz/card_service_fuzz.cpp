@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto service = CardService::Create(console, options);
   if (!service) return 0;
   const uint8_t name[] = {'S', 'E', 'E', 'D'};
-  const_cast<MemoryCard*>(service->Card(0))->WriteFile(name, std::vector<uint8_t>(CARD_BLOCK_SIZE, 1));
+  service->Card(0)->WriteFile(name, std::vector<uint8_t>(CARD_BLOCK_SIZE, 1));
 
   // Commands one after another: a code byte, then the bytes the command reads.
   test::ScriptedPort port;

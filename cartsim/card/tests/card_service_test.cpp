@@ -49,7 +49,7 @@ struct Rig {
     options.pocketstation.clock = [] { return int64_t{0}; };
     return options;
   }
-  MemoryCard& Card0() { return const_cast<MemoryCard&>(*service->Card(0)); }
+  MemoryCard& Card0() { return *service->Card(0); }
   ScriptedPort Run(uint8_t code, ScriptedPort port) {
     service->Run(code, port);
     EXPECT_TRUE(port.AllRead()) << "command 0x" << std::hex << int{code} << " left bytes unread";
