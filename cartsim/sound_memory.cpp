@@ -1,8 +1,11 @@
 #include "cartsim/sound_memory.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+
+#include "spuenc/core/adpcm_encoder.h"
 
 namespace cartsim {
 
@@ -16,23 +19,6 @@ constexpr size_t SAMPLES_PER_BLOCK = 28;
 
 } // namespace
 
-void EncodeDemoBlock(std::span<const int16_t> samples, uint8_t flags, uint8_t* block) {
-  // Filter 0 has no prediction: each sample is its nibble shifted left by
-  // (12 - shift). Take the finest shift that still holds the loudest sample.
-  int peak = 0;
-  for (int16_t s : samples) peak = std::max(peak, std::abs(int{s}));
-  int shift = 12;
-  while (shift > 0 && 7 * (1 << (12 - shift)) < peak) --shift;
-  const int step = 1 << (12 - shift);
-  block[0] = static_cast<uint8_t>(shift); // filter 0
-  block[1] = flags;
-  std::fill(block + 2, block + BLOCK, 0);
-  for (size_t i = 0; i < SAMPLES_PER_BLOCK && i < samples.size(); ++i) {
-    const int nibble = std::clamp(static_cast<int>(std::lround(double(samples[i]) / step)), -8, 7) & 0x0F;
-    block[2 + i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? nibble : nibble << 4);
-  }
-}
-
 std::vector<uint8_t> MakeDemoSoundMemory(std::vector<DemoSample>* samples) {
   std::vector<uint8_t> memory(SOUND_MEMORY_SIZE);
   size_t at = 0x1000;
@@ -41,13 +27,18 @@ std::vector<uint8_t> MakeDemoSoundMemory(std::vector<DemoSample>* samples) {
   auto add = [&](uint32_t blocks, bool looped, auto wave) {
     at += BLOCK; // a block of silence before each sample
     if (samples) samples->push_back({static_cast<uint32_t>(at), blocks, looped});
+    spuenc::AdpcmEncoder encoder;
     for (uint32_t b = 0; b < blocks; ++b) {
-      int16_t pcm[SAMPLES_PER_BLOCK];
-      for (size_t i = 0; i < SAMPLES_PER_BLOCK; ++i) pcm[i] = wave(b * SAMPLES_PER_BLOCK + i);
-      uint8_t flags = 0;
+      std::array<int16_t, SAMPLES_PER_BLOCK> pcm;
+      for (size_t i = 0; i < SAMPLES_PER_BLOCK; ++i)
+        pcm[i] = static_cast<int16_t>(wave(b * SAMPLES_PER_BLOCK + i));
+      // A looped sample repeats on every block, starts its loop on the first
+      // and ends it on the last; a one-shot only marks its end.
+      uint8_t flags = looped ? FLAG_REPEAT : 0;
       if (b == 0 && looped) flags |= FLAG_LOOP_START;
-      if (b + 1 == blocks) flags |= looped ? FLAG_END | FLAG_REPEAT : FLAG_END;
-      EncodeDemoBlock(pcm, flags, &memory[at]);
+      if (b + 1 == blocks) flags |= FLAG_END;
+      const auto block = encoder.EncodeBlock(pcm, flags);
+      std::copy(block.begin(), block.end(), &memory[at]);
       at += BLOCK;
     }
   };

@@ -24,16 +24,15 @@ struct DemoSample {
   bool looped;
 };
 
-// Built-in content: silence below 0x1000, then a few samples (a looped
-// tone, a one-shot decaying square, a one-shot sawtooth, a looped noise),
-// each after a block of silence.
+// Built-in content: silence below 0x1000, then a few samples encoded with
+// the suite's ADPCM encoder (a looped tone, a one-shot decaying square, a
+// one-shot sawtooth, a looped noise), each after a block of silence.
+// Looped samples carry the repeat flag on every block, loop start on the
+// first and end on the last; one-shot samples only the end flag.
 std::vector<uint8_t> MakeDemoSoundMemory(std::vector<DemoSample>* samples = nullptr);
 
 // An SBD file is the sound memory byte for byte: exactly 524288 bytes.
 std::optional<std::vector<uint8_t>> SoundMemoryFromSbd(std::span<const uint8_t> file,
                                                        std::string* error = nullptr);
-
-// Encodes up to 28 samples as one filter-0 ADPCM block with `flags`.
-void EncodeDemoBlock(std::span<const int16_t> samples, uint8_t flags, uint8_t* block);
 
 } // namespace cartsim

@@ -1,6 +1,7 @@
 // The built-in sound memory: real ADPCM samples laid out as the console
 // keeps them, and SBD files of the one valid size.
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,14 +11,26 @@
 
 namespace {
 
-// Decodes one filter-0 block: each sample is its signed nibble shifted left
-// by (12 - shift).
-std::vector<int> DecodeFilter0(const uint8_t* block) {
-  const int shift = block[0] & 0x0F;
+// Decodes one sample's blocks as the console's sound chip does: each value
+// is its signed nibble shifted left by (12 - shift), plus a prediction from
+// the two samples before it with the block's filter pair (in 64ths).
+std::vector<int> Decode(const uint8_t* blocks, uint32_t count) {
+  constexpr int K0[5] = {0, 60, 115, 98, 122};
+  constexpr int K1[5] = {0, 0, -52, -55, -60};
   std::vector<int> out;
-  for (int i = 0; i < 28; ++i) {
-    const int nibble = (block[2 + i / 2] >> (i % 2 ? 4 : 0)) & 0x0F;
-    out.push_back(((nibble ^ 8) - 8) * (1 << (12 - shift)));
+  int h1 = 0, h2 = 0;
+  for (uint32_t b = 0; b < count; ++b) {
+    const uint8_t* block = blocks + b * 16;
+    const int filter = std::min(block[0] >> 4, 4);
+    const int shift = block[0] & 0x0F;
+    for (int i = 0; i < 28; ++i) {
+      const int nibble = (block[2 + i / 2] >> (i % 2 ? 4 : 0)) & 0x0F;
+      const int value = (((nibble ^ 8) - 8) << 12) >> shift;
+      const int sample = std::clamp(value + ((h1 * K0[filter] + h2 * K1[filter] + 32) >> 6), -32768, 32767);
+      out.push_back(sample);
+      h2 = h1;
+      h1 = sample;
+    }
   }
   return out;
 }
@@ -39,50 +52,27 @@ TEST(SoundMemory, DemoSamplesAreWellFormedBlocks) {
     for (size_t i = s.offset - 16; i < s.offset; ++i) EXPECT_EQ(memory[i], 0) << "silence before";
     for (uint32_t b = 0; b < s.blocks; ++b) {
       const uint8_t* block = &memory[s.offset + b * 16];
-      EXPECT_EQ(block[0] >> 4, 0) << "filter, block " << b;
+      EXPECT_LE(block[0] >> 4, 4) << "filter, block " << b;
       EXPECT_LE(block[0] & 0x0F, 12) << "shift, block " << b;
-      uint8_t flags = 0;
+      uint8_t flags = s.looped ? 0x02 : 0x00;
       if (b == 0 && s.looped) flags |= 0x04;
-      if (b + 1 == s.blocks) flags |= s.looped ? 0x03 : 0x01;
+      if (b + 1 == s.blocks) flags |= 0x01;
       EXPECT_EQ(block[1], flags) << "block " << b;
     }
   }
   EXPECT_TRUE(looped && one_shot);
 
-  // The first sample is a sine of period 100 at amplitude 12000.
+  // The first sample decodes to a sine of period 100 at amplitude 12000, and
+  // uses the predicting filters.
   const cartsim::DemoSample& tone = samples[0];
+  const auto pcm = Decode(&memory[tone.offset], tone.blocks);
   double worst = 0;
-  for (uint32_t b = 0; b < tone.blocks; ++b) {
-    const auto pcm = DecodeFilter0(&memory[tone.offset + b * 16]);
-    for (int i = 0; i < 28; ++i) {
-      const double want = 12000 * std::sin(2 * 3.14159265358979 * (b * 28 + i) / 100.0);
-      worst = std::max(worst, std::abs(pcm[i] - want));
-    }
-  }
-  EXPECT_LT(worst, 1100); // half a 2048 step at the tone's shift, plus rounding
-}
-
-TEST(SoundMemory, EncodesTheLoudestSampleExactlyWhenItFits) {
-  struct Row {
-    const char* name;
-    int16_t peak;
-    int shift;
-  };
-  constexpr Row ROWS[] = {
-      {"quiet", 7, 12}, {"one step", 14, 11}, {"loud", 28672, 0}, {"full scale", -32768, 0}};
-  for (const Row& row : ROWS) {
-    std::vector<int16_t> pcm(28, 0);
-    pcm[5] = row.peak;
-    uint8_t block[16];
-    cartsim::EncodeDemoBlock(pcm, 0x02, block);
-    EXPECT_EQ(block[0], row.shift) << row.name;
-    EXPECT_EQ(block[1], 0x02) << row.name;
-    const int decoded = DecodeFilter0(block)[5];
-    EXPECT_LE(std::abs(decoded - row.peak), 4096) << row.name;
-    if (row.peak == 7 || row.peak == 14) {
-      EXPECT_EQ(decoded, row.peak) << row.name;
-    }
-  }
+  for (size_t n = 0; n < pcm.size(); ++n)
+    worst = std::max(worst, std::abs(pcm[n] - 12000 * std::sin(2 * 3.14159265358979 * n / 100.0)));
+  EXPECT_LT(worst, 300);
+  bool predicted = false;
+  for (uint32_t b = 0; b < tone.blocks; ++b) predicted |= (memory[tone.offset + b * 16] >> 4) != 0;
+  EXPECT_TRUE(predicted);
 }
 
 TEST(SoundMemory, SbdFilesHoldExactlyTheMemory) {
