@@ -29,7 +29,8 @@ inline constexpr std::string_view READONLY_TEXT = "readonly";
 inline constexpr std::string_view AUTOSIZE_TEXT = "autosize";
 inline constexpr std::string_view DIALOG_FONT_NAME = "ＭＳ Ｐゴシック";
 
-// File chooser titles.
+// File chooser titles. The icon chooser is named after the usage line's
+// <bmpfile>.
 inline constexpr std::string_view INFILE_TITLE = "Infile";
 inline constexpr std::string_view OUTFILE_TITLE = "Outfile";
 inline constexpr std::string_view BMPFILE_TITLE = "Bmpfile";
