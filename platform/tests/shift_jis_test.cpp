@@ -60,11 +60,6 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-std::string WithoutReplacements(std::string text) {
-  for (size_t at; (at = text.find(FFFD)) != std::string::npos;) text.erase(at, 3);
-  return text;
-}
-
 // Every single byte and every lead/trail pair, one per line, against the
 // system's converter: a code we convert must come out exactly as iconv has
 // it; a code we show as U+FFFD must be one iconv cannot convert either
