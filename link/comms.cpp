@@ -13,7 +13,9 @@ namespace comms {
 
 namespace proto = protocol;
 
-LinkRecord::LinkRecord() = default;
+// The port exists from the start, so that no call made from two threads
+// (a transfer and the port dialog) ever creates it twice.
+LinkRecord::LinkRecord() : port(std::make_unique<LinkPort>()) {}
 LinkRecord::~LinkRecord() = default;
 
 namespace {

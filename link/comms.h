@@ -50,7 +50,7 @@ struct COMMS_API LinkRecord {
   std::atomic<uint8_t> cancel[2] = {0, 0}; // non-zero: fail the transfer under way
   uint8_t settings[3] = {0, 0, 0};         // stored by the program; carried, not interpreted
 
-  std::unique_ptr<LinkPort> port; // the library's own; null before SetCommsPort
+  std::unique_ptr<LinkPort> port; // the library's own
 };
 
 // Loads the saved port settings into the record (the second argument is
