@@ -23,7 +23,7 @@ public:
   // Returns false at a sequence that does not convert (or is cut short),
   // with `in` and `in_left` on it.
   bool Run(const char*& in, size_t& in_left, std::string& out) {
-    char buffer[256];
+    char buffer[4096];
     while (in_left > 0) {
       char* dst = buffer;
       size_t dst_left = sizeof buffer;
