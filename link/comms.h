@@ -15,7 +15,8 @@
 // cancel flags: a cancel belongs to the command under way.
 //
 // Threads: one operation at a time per record, guarded by the program with
-// the busy marker (claimed by compare-and-swap from 0). Other threads may
+// the busy marker (claimed by compare-and-swap from 0); the library itself
+// never reads or writes the marker. Other threads may
 // read the progress counters and set the cancel flags at any time.
 // DialogBoxComms may run during a transfer: new settings take effect at the
 // next SendMarvexComm.
