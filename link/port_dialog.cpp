@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "link/comms.h"
@@ -146,8 +147,10 @@ private:
 
 bool DialogBoxComms(LinkRecord& link, int reserved) {
   (void)reserved;
-  // A window needs the program's application object (a windowed program).
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  // A window needs the program's application object (a windowed program)
+  // and its UI thread.
+  const QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app == nullptr || QThread::currentThread() != app->thread()) return false;
   PortDialog dialog(CurrentPortSettings(link), QApplication::activeWindow());
   if (dialog.exec() != QDialog::Accepted) return false;
   UsePortSettings(link, dialog.Saved());

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <QApplication>
 #include <QDialog>
@@ -93,6 +94,13 @@ TEST_F(PortDialog, BadSettingsKeepTheDialogOpenWithTheReason) {
   EXPECT_FALSE(comms::DialogBoxComms(link, 0));
   EXPECT_TRUE(reason.contains("socket path")) << reason.toStdString();
   EXPECT_FALSE(std::filesystem::exists(comms::PortSettingsPath()));
+}
+
+TEST_F(PortDialog, IsNotShownOutsideTheUiThread) {
+  comms::LinkRecord link;
+  bool saved = true;
+  std::thread([&] { saved = comms::DialogBoxComms(link, 0); }).join();
+  EXPECT_FALSE(saved);
 }
 
 } // namespace
