@@ -16,21 +16,27 @@ namespace {
 constexpr uint64_t WORK_PER_BYTE = 24;
 constexpr uint64_t WORK_FLOOR = 1 << 16;
 
-constexpr int HASH_BITS = 17;
+// Hash tables of 2^bits heads: up to 2^17, fewer for short inputs.
+constexpr int MAX_HASH_BITS = 17;
+constexpr int MIN_HASH_BITS = 8;
+
+int HashBits(size_t n) {
+  return std::clamp(static_cast<int>(std::bit_width(n)), MIN_HASH_BITS, MAX_HASH_BITS);
+}
 // Candidates this close before the best one are checked against it through a
 // periodic run array.
 constexpr size_t MAX_PERIOD = 16;
 constexpr uint16_t RUN_CAP = 0xFFFF;
 
 uint32_t PairAt(std::span<const uint8_t> data, size_t i) { return (uint32_t{data[i]} << 8) | data[i + 1]; }
-uint32_t Hash3(std::span<const uint8_t> data, size_t i) {
+uint32_t Hash3(std::span<const uint8_t> data, size_t i, int bits) {
   const uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
-  return (v * 2654435761u) >> (32 - HASH_BITS);
+  return (v * 2654435761u) >> (32 - bits);
 }
-uint32_t Hash4(std::span<const uint8_t> data, size_t i) {
+uint32_t Hash4(std::span<const uint8_t> data, size_t i, int bits) {
   uint32_t v;
   std::memcpy(&v, data.data() + i, 4);
-  return (v * 2246822519u) >> (32 - HASH_BITS);
+  return (v * 2246822519u) >> (32 - bits);
 }
 
 // Length of the common run of data[a..] and data[b..], a < b, that is known
@@ -188,8 +194,9 @@ private:
 };
 
 MatchFinder::MatchFinder(std::span<const uint8_t> data, size_t window, uint64_t work_budget)
-    : m_data(data), m_window(window), m_head2(1 << 16, -1), m_head3(1 << HASH_BITS, -1),
-      m_prev3(data.size(), -1), m_head4(1 << HASH_BITS, -1), m_prev4(data.size(), -1),
+    : m_data(data), m_window(window), m_hash_bits(HashBits(data.size())), m_head2(1 << 16, -1),
+      m_head3(size_t{1} << m_hash_bits, -1), m_prev3(data.size(), -1), m_head4(size_t{1} << m_hash_bits, -1),
+      m_prev4(data.size(), -1),
       m_budget(work_budget != 0 ? work_budget : WORK_FLOOR + WORK_PER_BYTE * data.size()) {}
 
 MatchFinder::~MatchFinder() = default;
@@ -208,11 +215,11 @@ void MatchFinder::InsertUpTo(size_t position) {
     if (p + 2 > n) continue;
     m_head2[PairAt(m_data, p)] = static_cast<int32_t>(p);
     if (m_suffix || p + 3 > n) continue;
-    const uint32_t h3 = Hash3(m_data, p);
+    const uint32_t h3 = Hash3(m_data, p, m_hash_bits);
     m_prev3[p] = m_head3[h3];
     m_head3[h3] = static_cast<int32_t>(p);
     if (p + 4 > n) continue;
-    const uint32_t h4 = Hash4(m_data, p);
+    const uint32_t h4 = Hash4(m_data, p, m_hash_bits);
     m_prev4[p] = m_head4[h4];
     m_head4[h4] = static_cast<int32_t>(p);
   }
@@ -249,7 +256,7 @@ Match MatchFinder::FindOnChains(size_t i) {
     bool last_known = false; // the run of the last candidate is known
     size_t last_pos = 0;
     size_t last_length = 0;
-    for (int32_t candidate = m_head4[Hash4(m_data, i)];
+    for (int32_t candidate = m_head4[Hash4(m_data, i, m_hash_bits)];
          candidate >= 0 && static_cast<size_t>(candidate) >= oldest;
          candidate = m_prev4[static_cast<size_t>(candidate)]) {
       const auto p = static_cast<size_t>(candidate);
@@ -303,7 +310,7 @@ Match MatchFinder::FindOnChains(size_t i) {
   // run of exactly 3, and failing that the nearest with the same 2 bytes
   // one of exactly 2.
   if (i + 3 <= n) {
-    for (int32_t candidate = m_head3[Hash3(m_data, i)];
+    for (int32_t candidate = m_head3[Hash3(m_data, i, m_hash_bits)];
          candidate >= 0 && static_cast<size_t>(candidate) >= oldest;
          candidate = m_prev3[static_cast<size_t>(candidate)]) {
       const auto p = static_cast<size_t>(candidate);

@@ -58,6 +58,7 @@ private:
 
   std::span<const uint8_t> m_data;
   size_t m_window;
+  int m_hash_bits;
   std::vector<int32_t> m_head2; // most recent position of each byte pair
   std::vector<int32_t> m_head3; // most recent position of each 3-byte hash
   std::vector<int32_t> m_prev3; // previous position with the same 3-byte hash
