@@ -37,6 +37,9 @@ struct Faults {
   // Non-zero: each connection is closed once the cartridge has sent this many
   // data bytes (answers and received bytes) to the PC.
   uint32_t drop_after = 0;
+  // Non-zero: the cartridge sends at most this many data bytes per second,
+  // as a slow cable would, so that progress bars and cancels can be seen.
+  uint32_t bytes_per_second = 0;
   // Non-zero: commands that end with a status word answer this word instead.
   uint16_t error_status = 0;
   // Every block checksum sent by the PC counts as wrong.

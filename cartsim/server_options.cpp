@@ -28,6 +28,7 @@ const char* const SERVER_USAGE =
     "  --refuse N             service N is selected with a non-zero reply byte\n"
     "  --no-answer            take every byte, answer nothing\n"
     "  --drop-after N         close each connection after sending N data bytes\n"
+    "  --rate N               send at most N data bytes per second (a slow cable)\n"
     "  --error-status HEX     card commands end with this status word\n"
     "  --bad-checksum         every block checksum counts as wrong\n"
     "  --huge-display         the display mode query reports 65535 x 65535, 24-bit\n"
@@ -121,6 +122,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       const auto n = v ? Number<uint32_t>(*v) : std::nullopt;
       if (!n || *n == 0) return bad(v);
       o.console.faults.drop_after = *n;
+    } else if (a == "--rate") {
+      const std::string* v = value();
+      const auto n = v ? Number<uint32_t>(*v) : std::nullopt;
+      if (!n || *n == 0) return bad(v);
+      o.console.faults.bytes_per_second = *n;
     } else if (a == "--error-status") {
       const std::string* v = value();
       const auto n = v ? Number<uint16_t>(*v, 16) : std::nullopt;

@@ -1,7 +1,9 @@
 #include "cartsim/session.h"
 
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/byte_io.h"
@@ -30,6 +32,7 @@ public:
   Session(Console& console, int fd) : m_console(console), m_channel(fd) {
     std::lock_guard lock(m_console.Mutex());
     m_drop_after = m_console.faults.drop_after;
+    m_bytes_per_second = m_console.faults.bytes_per_second;
   }
 
   void Serve() {
@@ -98,6 +101,8 @@ private:
     m_out_pos = 0;
     m_credit = 0;
     m_answer_owed = false;
+    m_rate_start = std::chrono::steady_clock::now();
+    m_rate_start_bytes = m_sent;
   }
 
   // Reads and handles one frame. False when the connection is over or the
@@ -160,6 +165,12 @@ private:
       m_channel.Write(frame.first(frame.size() - payload + allowed), comms::WaitRules{m_routine_timeout, {}});
       return Fail();
     }
+    if (m_bytes_per_second != 0 && payload != 0) {
+      // Hold the frame back until the bytes sent so far have had their time.
+      const auto due = m_rate_start + std::chrono::microseconds((m_sent - m_rate_start_bytes) * 1000000 /
+                                                                m_bytes_per_second);
+      std::this_thread::sleep_until(due);
+    }
     if (m_channel.Write(frame, comms::WaitRules{m_routine_timeout, {}}) != IoResult::Ok) return Fail();
     m_sent += payload;
     return true;
@@ -199,6 +210,10 @@ private:
   bool m_answer_owed = false;
   uint32_t m_routine_timeout = 10000;
   uint32_t m_drop_after = 0;
+  uint32_t m_bytes_per_second = 0;
+  // The slow cable's clock starts anew with every command.
+  std::chrono::steady_clock::time_point m_rate_start;
+  uint64_t m_rate_start_bytes = 0;
   uint64_t m_sent = 0;
   std::optional<PendingCommand> m_next;
   std::vector<uint8_t> m_in;

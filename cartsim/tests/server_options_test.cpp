@@ -33,6 +33,8 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
                                                   "--refuse",
                                                   "2",
                                                   "--no-answer",
+                                                  "--rate",
+                                                  "20000",
                                                   "--drop-after",
                                                   "1000",
                                                   "--error-status",
@@ -63,6 +65,7 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   EXPECT_EQ(o->console.service_states[1], cartsim::ServiceState::Available);
   EXPECT_TRUE(o->console.faults.no_answer);
   EXPECT_EQ(o->console.faults.drop_after, 1000u);
+  EXPECT_EQ(o->console.faults.bytes_per_second, 20000u);
   EXPECT_EQ(o->console.faults.error_status, 0x8001);
   EXPECT_TRUE(o->console.faults.bad_checksum);
   EXPECT_TRUE(o->console.faults.huge_display);
@@ -89,6 +92,7 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
       {"--version", "xyz"},
       {"--unavailable", "256"},
       {"--drop-after", "0"},
+      {"--rate", "0"},
       {"--pocketstation", "2"},
       {"--error-status", "0"},
       {"--directory-count", "40000"},

@@ -276,6 +276,40 @@ TEST_P(LinkTest, CancelEndsABlockTransferUnderWay) {
   EXPECT_EQ(rig.link.progress_done, 0u);
 }
 
+TEST_P(LinkTest, ProgressMovesInPiecesOnASlowLink) {
+  cartsim::ConsoleOptions options;
+  options.faults.bytes_per_second = 400000;
+  Rig rig(GetParam(), options);
+  ASSERT_EQ(Select(rig.link, 6).reply, 0);
+  ASSERT_TRUE(comms::SendMarvexComm(rig.link, 0x1E));
+  ASSERT_TRUE(comms::SendDWord(rig.link, 0));
+  constexpr uint32_t SIZE = 65536;
+  ASSERT_TRUE(comms::SendDWord(rig.link, SIZE));
+  std::atomic<bool> done{false};
+  std::vector<uint32_t> seen;
+  std::thread watcher([&] {
+    while (!done) {
+      const uint32_t now = rig.link.progress_done;
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  std::vector<uint8_t> buffer(SIZE);
+  EXPECT_TRUE(comms::RecBlock(rig.link, buffer));
+  done = true;
+  watcher.join();
+  EXPECT_EQ(rig.link.progress_total, SIZE);
+  EXPECT_EQ(rig.link.progress_done, SIZE);
+  // Every value the progress bar saw lies on a piece boundary, and it saw
+  // some between the start and the end.
+  size_t between = 0;
+  for (uint32_t v : seen) {
+    EXPECT_EQ(v % 16384, 0u) << v;
+    between += v > 0 && v < SIZE;
+  }
+  EXPECT_GE(between, 1u);
+}
+
 TEST_P(LinkTest, StalledTransferTimesOut) {
   Rig rig(GetParam(), {}, 150);
   WithTestService(rig);
