@@ -67,4 +67,18 @@ void ConnectMenuCommands(QWidget* menu, std::function<void(unsigned id)> on_comm
   });
 }
 
+void OnMenuOpening(QWidget* menu, std::function<void()> on_opening) {
+  if (menu == nullptr || !on_opening) return;
+  auto shared = std::make_shared<std::function<void()>>(std::move(on_opening));
+  std::function<void(QWidget*)> hook = [&](QWidget* widget) {
+    if (auto* m = qobject_cast<QMenu*>(widget)) {
+      QObject::connect(m, &QMenu::aboutToShow, m, [shared] { (*shared)(); });
+    }
+    for (QAction* action : widget->actions()) {
+      if (QMenu* sub = action->menu()) hook(sub);
+    }
+  };
+  hook(menu);
+}
+
 } // namespace platform

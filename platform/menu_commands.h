@@ -32,4 +32,9 @@ QMenu* SubmenuAt(const QWidget* menu, int index);
 // menu is built; items added later need another call.
 void ConnectMenuCommands(QWidget* menu, std::function<void(unsigned id)> on_command);
 
+// Calls `on_opening()` each time `menu` (a QMenu) or any of its submenus
+// (also those of a QMenuBar) is about to open, from the bar or as a popup,
+// so that item states can be recomputed first.
+void OnMenuOpening(QWidget* menu, std::function<void()> on_opening);
+
 } // namespace platform

@@ -63,6 +63,10 @@ ExampleWindow::ExampleWindow(platform::Interactions& ui, platform::SoundDevice& 
   platform::AddMenuCommand(options, "Scaled Picture", CMD_SCALED);
   platform::AddMenuCommand(m_menus, "くりっぷ(&C)", CMD_COPY);
   platform::ConnectMenuCommands(m_menus, [this](unsigned id) { Command(id); });
+  // Save is greyed while there is nothing to save, checked each time a menu opens.
+  platform::OnMenuOpening(m_menus, [this] {
+    common::SetMenuItemState(m_menus, CMD_SAVE, m_words.empty() ? common::MFS_DISABLED : 0);
+  });
   setMenuBar(m_menus);
 
   // The list and the picture side by side, the status bar under them.

@@ -77,6 +77,17 @@ TEST_F(ExampleWindowTest, MenuCheckMarksAndThePopup) {
   QTest::mousePress(window.List()->viewport(), Qt::RightButton, {}, at);
   QMenu* file = platform::SubmenuAt(window.Menus(), 0);
   EXPECT_TRUE(file->isVisible());
+  EXPECT_EQ(common::MenuItemState(window.Menus(), example::CMD_SAVE), 0u);
+  file->close();
+  // With no words left, Save is greyed the next time the menu opens.
+  for (int i = 0; i < 3; ++i) {
+    ui.QueueAnswer(Answer::Yes);
+    QTest::keyClick(window.List(), Qt::Key_Delete);
+  }
+  EXPECT_EQ(window.List()->count(), 0);
+  QTest::keyClick(window.List(), Qt::Key_Delete); // nothing selected: no question
+  QTest::mousePress(window.List()->viewport(), Qt::RightButton, {}, at);
+  EXPECT_EQ(common::MenuItemState(window.Menus(), example::CMD_SAVE), common::MFS_DISABLED);
   file->close();
 }
 

@@ -42,6 +42,18 @@ TEST_F(Widgets, MenuCommandsAreFoundAndReportedByIdentifier) {
   EXPECT_EQ(platform::SubmenuAt(&bar, 1), nullptr); // a command, not a submenu
   EXPECT_EQ(platform::SubmenuAt(&bar, 5), nullptr);
 
+  // Item states are recomputed whenever a menu opens, bar or popup.
+  int openings = 0;
+  platform::OnMenuOpening(&bar, [&] {
+    ++openings;
+    save->setEnabled(false);
+  });
+  file->popup(QPoint(10, 10));
+  EXPECT_EQ(openings, 1);
+  EXPECT_FALSE(save->isEnabled());
+  file->close();
+  save->setEnabled(true);
+
   loop->setCheckable(true);
   loop->trigger();
   save->trigger();
