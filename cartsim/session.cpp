@@ -113,13 +113,13 @@ private:
     switch (type) {
     case proto::FRAME_COMMAND: {
       uint8_t b[2];
-      if (!Recv(b, rules)) return false;
+      if (!RecvRest(b, rules)) return false;
       m_next = PendingCommand{b[0], b[1]};
       return true;
     }
     case proto::FRAME_ASK_BYTE: {
       uint8_t value = 0;
-      if (!Recv({&value, 1}, rules)) return false;
+      if (!RecvRest({&value, 1}, rules)) return false;
       if (m_in_routine && !m_silent) {
         m_in.push_back(value);
         m_answer_owed = true;
@@ -128,18 +128,18 @@ private:
     }
     case proto::FRAME_DATA: {
       uint8_t b[2];
-      if (!Recv(b, rules)) return false;
+      if (!RecvRest(b, rules)) return false;
       const size_t size = base::LoadU16LE(b);
       if (size == 0 || size > proto::MAX_PIECE) return Fail();
       const size_t at = m_in.size();
       m_in.resize(at + size);
-      if (!Recv({m_in.data() + at, size}, rules)) return false;
+      if (!RecvRest({m_in.data() + at, size}, rules)) return false;
       if (!m_in_routine || m_silent) m_in.resize(at); // nobody reads it
       return true;
     }
     case proto::FRAME_RECEIVE: {
       uint8_t b[4];
-      if (!Recv(b, rules)) return false;
+      if (!RecvRest(b, rules)) return false;
       if (m_silent) return true;
       m_credit += base::LoadU32LE(b);
       return FlushOutput();
@@ -147,6 +147,13 @@ private:
     default:
       return Fail(); // not our protocol
     }
+  }
+
+  // The rest of a frame whose type byte has arrived: a wait that runs out
+  // here would leave the stream in mid-frame, so it ends the connection.
+  bool RecvRest(std::span<uint8_t> out, const comms::WaitRules& rules) {
+    if (Recv(out, rules)) return true;
+    return Fail();
   }
 
   bool Recv(std::span<uint8_t> out, const comms::WaitRules& rules) {
