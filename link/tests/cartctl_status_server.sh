@@ -47,4 +47,9 @@ start --no-answer
 cat "$folder/out"
 grep -q "^firmware: no answer" "$folder/out" || fail "no answer"
 stop
+
+# Nobody listening: said so, and a failure status.
+"$cartctl" status --port "unix:$socket" >"$folder/out" && fail "closed port reported as success"
+cat "$folder/out"
+grep -q "^link: cannot open the port: cannot connect to $socket" "$folder/out" || fail "closed port"
 exit 0
