@@ -2,6 +2,8 @@
 #include <thread>
 
 #include <QAction>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +14,7 @@
 
 #include "platform/application.h"
 #include "platform/clipboard.h"
+#include "platform/fonts.h"
 #include "platform/input_hook.h"
 #include "platform/menu_commands.h"
 #include "platform/status_bar.h"
@@ -125,6 +128,18 @@ TEST_F(Widgets, InputHookSeesKeysAndClicksBeforeTheList) {
   EXPECT_EQ(k, keys.size());
   EXPECT_TRUE(double_click);
   EXPECT_TRUE(right);
+}
+
+TEST_F(Widgets, JapaneseFontsHaveTheGlyphs) {
+  for (const bool fixed : {true, false}) {
+    const QFont font = platform::JapaneseFont(fixed, 9);
+    const QFontMetrics metrics(font);
+    for (const char32_t c : {U'日', U'ｱ', U'せ', U'A'})
+      EXPECT_TRUE(metrics.inFontUcs4(c)) << fixed << " " << unsigned(c);
+    EXPECT_EQ(QFontInfo(font).pointSize(), 9);
+  }
+  const QFontMetrics fixed(platform::JapaneseFont(true));
+  EXPECT_EQ(fixed.horizontalAdvance("ii"), fixed.horizontalAdvance("WW")) << "fixed pitch";
 }
 
 TEST_F(Widgets, VirtualKeyCodes) {
