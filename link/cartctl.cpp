@@ -1,12 +1,13 @@
 // cartctl: checks the link to the console, the first thing to run when a
 // link misbehaves.
 //
-//   cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH]
+//   cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH] [--timeout MS]
 //
 // Reports the port, the firmware version, each slot's card status and
 // whether a PocketStation sits in it. Exit status: 0 the link works, 1 it
 // does not, 2 bad command line.
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -23,7 +24,7 @@ constexpr uint8_t CMD_POCKETSTATION_QUERY = 0x1F;
 constexpr uint8_t SERVICE_CARD = 1;
 constexpr uint16_t OLDEST_VERSION = 0x35;
 
-const char* const USAGE = "usage: cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH]\n";
+const char* const USAGE = "usage: cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH] [--timeout MS]\n";
 const char* const NO_ANSWER = "no answer from the cartridge (link failure)";
 
 std::optional<comms::PortSettings> ParsePort(const std::string& spec, comms::PortSettings s) {
@@ -131,7 +132,15 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     std::optional<comms::PortSettings> port;
-    if (a == "--port" && i + 1 < argc) port = ParsePort(argv[++i], comms::CurrentPortSettings(link));
+    if (a == "--port" && i + 1 < argc) {
+      port = ParsePort(argv[++i], comms::CurrentPortSettings(link));
+    } else if (a == "--timeout" && i + 1 < argc) {
+      port = comms::CurrentPortSettings(link);
+      const std::string text = argv[++i];
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port->timeout_ms);
+      if (ec != std::errc() || end != text.data() + text.size() || comms::ValidatePortSettings(*port))
+        port.reset();
+    }
     if (!port) {
       std::fputs(USAGE, stderr);
       return 2;

@@ -43,7 +43,7 @@ echo "$out" | grep -q "too old" || fail "old version"
 echo "$out" | grep -q "^card service: not available" || echo "$out" | grep -q "^slot 0: no card" || fail "empty slot"
 stop
 start --no-answer
-"$cartctl" status --port "unix:$socket" >"$folder/out" && fail "no answer reported as success"
+"$cartctl" status --port "unix:$socket" --timeout 200 >"$folder/out" && fail "no answer reported as success"
 cat "$folder/out"
 grep -q "^firmware: no answer" "$folder/out" || fail "no answer"
 stop
