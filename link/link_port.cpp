@@ -94,18 +94,26 @@ bool LinkPort::OpenTcp(uint32_t timeout_ms) {
     m_error = m_settings.host + ": " + gai_strerror(rc);
     return false;
   }
-  m_error = "cannot connect to " + m_settings.host + ":" + service;
+  std::string reason = "no address";
   for (addrinfo* a = found; a; a = a->ai_next) {
     const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      reason = std::strerror(errno);
+      continue;
+    }
     bool connected = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+    if (!connected && errno != EINPROGRESS) reason = std::strerror(errno);
     if (!connected && errno == EINPROGRESS) {
       pollfd p{fd, POLLOUT, 0};
-      int error = 0;
-      socklen_t length = sizeof error;
-      connected = poll(&p, 1, static_cast<int>(std::min<uint32_t>(timeout_ms, 60000))) == 1 &&
-                  getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-      if (!connected && error != 0) m_error += std::string(": ") + std::strerror(error);
+      const int wait_ms = static_cast<int>(std::min<uint32_t>(timeout_ms, 60000));
+      if (poll(&p, 1, wait_ms) != 1) {
+        reason = "no answer within " + std::to_string(wait_ms) + " ms";
+      } else {
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        if (!connected) reason = std::strerror(error);
+      }
     }
     if (!connected) {
       close(fd);
@@ -119,6 +127,7 @@ bool LinkPort::OpenTcp(uint32_t timeout_ms) {
     return true;
   }
   freeaddrinfo(found);
+  m_error = "cannot connect to " + m_settings.host + ":" + service + ": " + reason;
   return false;
 }
 
