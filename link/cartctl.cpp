@@ -25,7 +25,23 @@ constexpr uint8_t SERVICE_CARD = 1;
 constexpr uint16_t OLDEST_VERSION = 0x35;
 
 const char* const USAGE = "usage: cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH] [--timeout MS]\n";
-const char* const NO_ANSWER = "no answer from the cartridge (link failure)";
+// What a failed link call means, for people.
+const char* Failure(const comms::LinkRecord& link) {
+  switch (comms::LastFailure(link)) {
+  case comms::LinkFailure::TimedOut:
+    return "no answer from the cartridge within the time-out";
+  case comms::LinkFailure::Dropped:
+    return "the connection to the cartridge broke";
+  case comms::LinkFailure::Protocol:
+    return "the other end does not speak the cartridge protocol";
+  case comms::LinkFailure::NotOpen:
+    return "the port is not open";
+  case comms::LinkFailure::Cancelled:
+  case comms::LinkFailure::None:
+    break;
+  }
+  return "link failure";
+}
 
 std::optional<comms::PortSettings> ParsePort(const std::string& spec, comms::PortSettings s) {
   if (spec == "builtin") {
@@ -76,7 +92,7 @@ int Status(comms::LinkRecord& link) {
   std::optional<uint16_t> version;
   if (comms::SendMarvexComm(link, CMD_VERSION)) version = comms::RecWord(link);
   if (!version) {
-    std::printf("firmware: %s\n", NO_ANSWER);
+    std::printf("firmware: %s\n", Failure(link));
     return 1;
   }
   std::printf("firmware: version %X.%02X (%s)%s\n", *version >> 8, *version & 0xFF, Hex4(*version).c_str(),
@@ -85,7 +101,7 @@ int Status(comms::LinkRecord& link) {
   if (comms::SendMarvexComm(link, CMD_SELECT_SERVICE)) answer = comms::SendByte(link, SERVICE_CARD);
   if (answer && *answer == 0) reply = comms::RecByte(link);
   if (!answer || (*answer == 0 && !reply)) {
-    std::printf("card service: %s\n", NO_ANSWER);
+    std::printf("card service: %s\n", Failure(link));
     return 1;
   }
   if (*answer != 0 || *reply != 0) {
@@ -97,7 +113,7 @@ int Status(comms::LinkRecord& link) {
     if (comms::SendMarvexComm(link, CMD_CARD_STATUS) && comms::SendByte(link, slot))
       status = comms::RecWord(link);
     if (!status) {
-      std::printf("slot %u: %s\n", slot, NO_ANSWER);
+      std::printf("slot %u: %s\n", slot, Failure(link));
       return 1;
     }
     std::string line = DescribeCard(*status) + " (status " + Hex4(*status) + ")";
