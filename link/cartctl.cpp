@@ -124,7 +124,7 @@ int Status(comms::LinkRecord& link) {
       if (flag) query_status = comms::RecWord(link);
     }
     if (!flag || !query_status)
-      line += ", PocketStation: no answer";
+      line += std::string(", PocketStation: ") + Failure(link);
     else if (*query_status >> 8)
       line += ", PocketStation: query failed (status " + Hex4(*query_status) + ")";
     else
