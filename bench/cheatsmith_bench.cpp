@@ -72,17 +72,19 @@ Bytes RandomBytes() {
 
 Bytes RepeatedByte() { return Bytes(INPUT_SIZE, 0x07); }
 
-// Against the search: a 16-byte block repeated throughout, so that every
-// copy in the window is a candidate with a long run, and one byte changed
-// every few hundred bytes, so that the runs break late and at different
-// places and no candidate can be ruled out early.
+// Against the search: two bytes repeated throughout, with one byte changed
+// every 30 to 90 bytes. Every query has thousands of candidates in the
+// window with equally long runs that break late (at the next changed byte),
+// and the chains do so much work that the suffix array takes over: the
+// slowest input relative to gzip -9 found for this search (others tried:
+// runs of one byte, periods of 3 to 16, one- and two-bit alphabets, long
+// blocks repeated with late changes).
 Bytes Adversarial() {
   std::mt19937 rng(11);
-  Bytes block(16);
-  for (auto& b : block) b = static_cast<uint8_t>(rng());
+  const uint8_t pair[2] = {0x5A, 0xC3};
   Bytes data(INPUT_SIZE);
-  for (size_t k = 0; k < INPUT_SIZE; ++k) data[k] = block[k % block.size()];
-  for (size_t k = 0; k < INPUT_SIZE; k += 200 + rng() % 200) data[k] ^= static_cast<uint8_t>(1 + rng() % 255);
+  for (size_t k = 0; k < INPUT_SIZE; ++k) data[k] = pair[k % 2];
+  for (size_t k = 60; k < INPUT_SIZE; k += 30 + rng() % 60) data[k] ^= static_cast<uint8_t>(1 + rng() % 255);
   return data;
 }
 

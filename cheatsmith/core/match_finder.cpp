@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 #include "cheatsmith/core/suffix_array.h"
 
@@ -196,8 +195,13 @@ private:
 MatchFinder::MatchFinder(std::span<const uint8_t> data, size_t window, uint64_t work_budget)
     : m_data(data), m_window(window), m_hash_bits(HashBits(data.size())), m_head2(1 << 16, -1),
       m_head3(size_t{1} << m_hash_bits, -1), m_prev3(data.size(), -1), m_head4(size_t{1} << m_hash_bits, -1),
-      m_prev4(data.size(), -1),
-      m_budget(work_budget != 0 ? work_budget : WORK_FLOOR + WORK_PER_BYTE * data.size()) {}
+      m_prev4(data.size(), -1), m_same_end(data.size()), m_same_head(256, -1),
+      m_budget(work_budget != 0 ? work_budget : WORK_FLOOR + WORK_PER_BYTE * data.size()) {
+  const size_t n = data.size();
+  for (size_t p = n; p-- > 0;) {
+    m_same_end[p] = (p + 1 < n && data[p] == data[p + 1]) ? m_same_end[p + 1] : static_cast<int32_t>(p + 1);
+  }
+}
 
 MatchFinder::~MatchFinder() = default;
 
@@ -219,6 +223,14 @@ void MatchFinder::InsertUpTo(size_t position) {
     m_prev3[p] = m_head3[h3];
     m_head3[h3] = static_cast<int32_t>(p);
     if (p + 4 > n) continue;
+    if (static_cast<size_t>(m_same_end[p]) >= p + 4) {
+      // Four equal bytes: listed with their run, found through it.
+      if (p == 0 || m_data[p - 1] != m_data[p]) {
+        m_same_runs.push_back({static_cast<int32_t>(p), m_same_end[p], m_same_head[m_data[p]]});
+        m_same_head[m_data[p]] = static_cast<int32_t>(m_same_runs.size() - 1);
+      }
+      continue;
+    }
     const uint32_t h4 = Hash4(m_data, p, m_hash_bits);
     m_prev4[p] = m_head4[h4];
     m_head4[h4] = static_cast<int32_t>(p);
@@ -250,7 +262,12 @@ Match MatchFinder::FindOnChains(size_t i) {
   // with r the common run of the two, its run is r when r is shorter than
   // the known one, the known one when r is longer, and only when they are
   // equal are bytes compared, from there on.
-  if (i + 4 <= n) {
+  if (i + 4 <= n && static_cast<size_t>(m_same_end[i]) >= i + 4) {
+    size_t best = 0;
+    size_t best_pos = 0;
+    FindInRuns(i, oldest, best, best_pos);
+    if (best >= 4) return {best, i - best_pos};
+  } else if (i + 4 <= n) {
     size_t best = 0;
     size_t best_pos = 0;
     bool last_known = false; // the run of the last candidate is known
@@ -261,19 +278,20 @@ Match MatchFinder::FindOnChains(size_t i) {
          candidate = m_prev4[static_cast<size_t>(candidate)]) {
       const auto p = static_cast<size_t>(candidate);
       ++m_work;
-      std::optional<size_t> length;
+      constexpr size_t UNKNOWN = SIZE_MAX;
+      size_t length = UNKNOWN;
       if (last_known && last_pos - p <= MAX_PERIOD) {
         const uint16_t run = PeriodicRun(last_pos - p)[p];
         if (run < last_length) {
           length = run;
         } else if (run == last_length) {
           length = RunLength(m_data, p, i, last_length);
-          m_work += (*length - last_length) / 8;
+          m_work += (length - last_length) / 8;
         } else if (run != RUN_CAP) {
           length = last_length;
         }
       }
-      if (!length) {
+      if (length == UNKNOWN) {
         size_t from = 0;
         if (best >= 4) {
           // Only a run that reaches past `best` matters.
@@ -283,22 +301,23 @@ Match MatchFinder::FindOnChains(size_t i) {
           }
           if (best_pos - p <= MAX_PERIOD) {
             const uint16_t run = PeriodicRun(best_pos - p)[p];
-            if (run >= best)
+            if (run >= best) {
               from = best + 1;
-            else if (run != RUN_CAP)
+            } else if (run != RUN_CAP) {
               length = run; // p parts from the best, so from i, there
+            }
           }
         }
-        if (!length) {
+        if (length == UNKNOWN) {
           length = RunLength(m_data, p, i, from);
-          m_work += (*length - from) / 8;
+          m_work += (length - from) / 8;
         }
       }
       last_known = true;
       last_pos = p;
-      last_length = *length;
-      if (*length >= 4 && *length > best) {
-        best = *length;
+      last_length = length;
+      if (length >= 4 && length > best) {
+        best = length;
         best_pos = p;
         if (i + best == n) break; // nothing can be longer
       }
@@ -321,10 +340,47 @@ Match MatchFinder::FindOnChains(size_t i) {
   return {2, i - static_cast<size_t>(m_head2[PairAt(m_data, i)])};
 }
 
-const std::vector<uint16_t>& MatchFinder::PeriodicRun(size_t d) {
+// The query starts with z >= 4 equal bytes c, so a candidate with a run of 4
+// or more lies in an earlier run [a, b) of c, at most at b - 4. Its run is
+// b - p when that is below z, z when above, and z and then whatever follows
+// both when equal; so within one run the best is the position at b - z or the
+// nearest end of the run's part in the window.
+void MatchFinder::FindInRuns(size_t i, size_t oldest, size_t& best, size_t& best_pos) {
+  const size_t n = m_data.size();
+  const size_t z = static_cast<size_t>(m_same_end[i]) - i;
+  for (int32_t r = m_same_head[m_data[i]]; r >= 0; r = m_same_runs[static_cast<size_t>(r)].previous) {
+    const auto a = static_cast<size_t>(m_same_runs[static_cast<size_t>(r)].start);
+    const auto b = static_cast<size_t>(m_same_runs[static_cast<size_t>(r)].end);
+    if (b < oldest + 4) break; // this run and all older ones are out of the window
+    ++m_work;
+    const size_t lo = std::max(a, oldest);
+    const size_t hi = std::min(b - 4, i - 1);
+    if (lo > hi) continue;
+    size_t p = 0;
+    size_t length = 0;
+    if (b > z + hi) {
+      p = hi;
+      length = z;
+    } else if (b < z + lo) {
+      p = lo;
+      length = b - lo;
+    } else {
+      p = b - z;
+      length = RunLength(m_data, p, i, z);
+      m_work += (length - z) / 8;
+    }
+    if (length > best) {
+      best = length;
+      best_pos = p;
+      if (i + best == n) break;
+    }
+  }
+}
+
+const uint16_t* MatchFinder::BuildPeriodicRun(size_t d) {
   if (m_periodic_runs.empty()) m_periodic_runs.resize(MAX_PERIOD + 1);
   std::vector<uint16_t>& run = m_periodic_runs[d];
-  if (run.empty()) {
+  {
     const size_t n = m_data.size();
     run.assign(n, 0);
     for (size_t p = n > d ? n - d : 0; p-- > 0;) {
@@ -333,7 +389,8 @@ const std::vector<uint16_t>& MatchFinder::PeriodicRun(size_t d) {
       run[p] = static_cast<uint16_t>(std::min<uint32_t>(next + 1, RUN_CAP));
     }
   }
-  return run;
+  m_periodic_run[d] = run.data();
+  return run.data();
 }
 
 } // namespace cheatsmith

@@ -3,7 +3,9 @@
 // Finds, for a position of the input, the longest run that an earlier
 // position within the window repeats, the nearest among equally long ones
 // (see code_packing.h). Two searches give the same answers:
-//   - hash chains, nearest first: runs of 4 or more from the chain of
+//   - hash chains, nearest first: runs of 4 or more at a run of 4 or more
+//     equal bytes from the list of earlier runs of that byte (each such run
+//     holds one best candidate, found in O(1)); otherwise from the chain of
 //     positions with the same 4 bytes, each candidate checked at the byte
 //     that would make it longer and then, when it lies a short distance d
 //     before the best so far, against that best through the precomputed
@@ -19,6 +21,7 @@
 //
 // Queries must come in increasing order of position.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,9 +55,13 @@ public:
 private:
   void InsertUpTo(size_t position);
   Match FindOnChains(size_t position);
-  // PeriodicRun(d)[p] = length of the common run of p and p + d, capped at
-  // 0xFFFF; built on first use.
-  const std::vector<uint16_t>& PeriodicRun(size_t d);
+  void FindInRuns(size_t position, size_t oldest, size_t& best, size_t& best_pos);
+  // PeriodicRun(d)[p] = length of the common run of p and p + d (d <= 16),
+  // capped at 0xFFFF; built on first use.
+  const uint16_t* PeriodicRun(size_t d) {
+    return m_periodic_run[d] ? m_periodic_run[d] : BuildPeriodicRun(d);
+  }
+  const uint16_t* BuildPeriodicRun(size_t d);
 
   std::span<const uint8_t> m_data;
   size_t m_window;
@@ -68,6 +75,18 @@ private:
   uint64_t m_work = 0;
   uint64_t m_budget = 0;
   std::vector<std::vector<uint16_t>> m_periodic_runs;
+  std::array<const uint16_t*, 17> m_periodic_run{};
+  // Runs of one byte value: m_same_end[p] is the end of the run of equal
+  // bytes that p is in; runs of 4 or more are listed per byte value, the most
+  // recent first, and their first positions stay out of the 4-byte chains.
+  struct SameRun {
+    int32_t start;
+    int32_t end;
+    int32_t previous;
+  };
+  std::vector<int32_t> m_same_end;
+  std::vector<SameRun> m_same_runs;
+  std::vector<int32_t> m_same_head;
   std::unique_ptr<SuffixMatcher> m_suffix;
 };
 
