@@ -43,27 +43,27 @@ const char* Failure(const comms::LinkRecord& link) {
   return "link failure";
 }
 
-std::optional<comms::PortSettings> ParsePort(const std::string& spec, comms::PortSettings s) {
-  if (spec == "builtin") {
+std::optional<comms::PortSettings> ParsePort(const std::string& port_text, comms::PortSettings s) {
+  if (port_text == "builtin") {
     s.transport = comms::Transport::BuiltIn;
-  } else if (spec.rfind("tcp:", 0) == 0) {
-    const size_t colon = spec.rfind(':');
+  } else if (port_text.rfind("tcp:", 0) == 0) {
+    const size_t colon = port_text.rfind(':');
     if (colon <= 4) return std::nullopt;
     s.transport = comms::Transport::Tcp;
-    s.host = spec.substr(4, colon - 4);
+    s.host = port_text.substr(4, colon - 4);
     unsigned long port = 0;
     try {
       size_t used = 0;
-      port = std::stoul(spec.substr(colon + 1), &used);
-      if (used != spec.size() - colon - 1) return std::nullopt;
+      port = std::stoul(port_text.substr(colon + 1), &used);
+      if (used != port_text.size() - colon - 1) return std::nullopt;
     } catch (...) {
       return std::nullopt;
     }
     if (port == 0 || port > 65535) return std::nullopt;
     s.tcp_port = static_cast<uint16_t>(port);
-  } else if (spec.rfind("unix:", 0) == 0) {
+  } else if (port_text.rfind("unix:", 0) == 0) {
     s.transport = comms::Transport::Unix;
-    s.socket_path = spec.substr(5);
+    s.socket_path = port_text.substr(5);
   } else {
     return std::nullopt;
   }

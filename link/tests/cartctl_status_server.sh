@@ -22,15 +22,15 @@ stop() { kill $server; wait $server 2>/dev/null; server=; rm -f "$folder/server.
 fail() { echo "FAILED: $1"; exit 1; }
 
 start
-for spec in "unix:$socket" "tcp:127.0.0.1:$port"; do
-  out=$("$cartctl" status --port "$spec")
+for port_text in "unix:$socket" "tcp:127.0.0.1:$port"; do
+  out=$("$cartctl" status --port "$port_text")
   rc=$?
   echo "$out"
-  [ $rc -eq 0 ] || fail "cartctl exited with $rc through $spec"
-  echo "$out" | grep -q "^firmware: version 0.40 (0x0040)$" || fail "version through $spec"
+  [ $rc -eq 0 ] || fail "cartctl exited with $rc through $port_text"
+  echo "$out" | grep -q "^firmware: version 0.40 (0x0040)$" || fail "version through $port_text"
   if ! echo "$out" | grep -q "^card service: not available"; then
-    echo "$out" | grep -q "^slot 0: card present (status 0x0003), PocketStation: no$" || fail "slot 0 through $spec"
-    echo "$out" | grep -q "^slot 1: card present (status 0x0003), PocketStation: yes$" || fail "slot 1 through $spec"
+    echo "$out" | grep -q "^slot 0: card present (status 0x0003), PocketStation: no$" || fail "slot 0 through $port_text"
+    echo "$out" | grep -q "^slot 1: card present (status 0x0003), PocketStation: yes$" || fail "slot 1 through $port_text"
   fi
 done
 stop

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using spuenc_test::MakeWav;
-using spuenc_test::WavSpec;
+using spuenc_test::WavFields;
 
 struct RunResult {
   int status; // the process exit status, 0..255
@@ -53,10 +53,10 @@ protected:
   fs::path m_dir;
 };
 
-WavSpec Samples(int count) {
-  WavSpec spec;
-  for (int i = 0; i < count; ++i) spec.samples.push_back(static_cast<int16_t>(1000 * std::sin(i * 0.05)));
-  return spec;
+WavFields Samples(int count) {
+  WavFields fields;
+  for (int i = 0; i < count; ++i) fields.samples.push_back(static_cast<int16_t>(1000 * std::sin(i * 0.05)));
+  return fields;
 }
 
 constexpr const char* USAGE = "usage : spuenc [option] wave-file\n"
@@ -65,21 +65,21 @@ constexpr const char* USAGE = "usage : spuenc [option] wave-file\n"
 
 TEST_F(SpuencProgram, StatusesAndMessages) {
   Write("good.wav", MakeWav(Samples(10)));
-  WavSpec spec = Samples(10);
-  spec.form = "WAVX";
-  Write("notwav.wav", MakeWav(spec));
-  spec = Samples(10);
-  spec.format_tag = 2;
-  Write("adpcm.wav", MakeWav(spec));
-  spec = Samples(10);
-  spec.channels = 2;
-  Write("stereo.wav", MakeWav(spec));
-  spec = Samples(10);
-  spec.bits = 24;
-  Write("deep.wav", MakeWav(spec));
-  spec = Samples(10);
-  spec.between = {'f', 'a', 'c', 't', 4, 0, 0, 0, 1, 0, 0, 0};
-  Write("fact.wav", MakeWav(spec));
+  WavFields fields = Samples(10);
+  fields.form = "WAVX";
+  Write("notwav.wav", MakeWav(fields));
+  fields = Samples(10);
+  fields.format_tag = 2;
+  Write("adpcm.wav", MakeWav(fields));
+  fields = Samples(10);
+  fields.channels = 2;
+  Write("stereo.wav", MakeWav(fields));
+  fields = Samples(10);
+  fields.bits = 24;
+  Write("deep.wav", MakeWav(fields));
+  fields = Samples(10);
+  fields.between = {'f', 'a', 'c', 't', 4, 0, 0, 0, 1, 0, 0, 0};
+  Write("fact.wav", MakeWav(fields));
   fs::create_directories(m_dir / "taken.VAG");
   Write("taken.wav", MakeWav(Samples(10)));
 
@@ -142,9 +142,9 @@ TEST_F(SpuencProgram, FileSizesAndFlags) {
       {"claims too much", 60, 100000, "-H", 64 + 48, {0, 0, 1}},
   };
   for (const Row& row : rows) {
-    WavSpec spec = Samples(row.samples);
-    spec.data_size = row.data_size;
-    Write("s.wav", MakeWav(spec));
+    WavFields fields = Samples(row.samples);
+    fields.data_size = row.data_size;
+    Write("s.wav", MakeWav(fields));
     ASSERT_EQ(Run(std::string(row.options) + " s.wav").status, 0) << row.name;
     const std::vector<uint8_t> vag = Read("s.VAG");
     ASSERT_EQ(vag.size(), row.file_size) << row.name;
@@ -156,10 +156,10 @@ TEST_F(SpuencProgram, FileSizesAndFlags) {
 }
 
 TEST_F(SpuencProgram, HeaderFields) {
-  WavSpec spec = Samples(3585);
-  spec.sample_rate = 7; // any rate is copied as it is
-  spec.fmt_size = 18;
-  Write("my_voice01.wav", MakeWav(spec));
+  WavFields fields = Samples(3585);
+  fields.sample_rate = 7; // any rate is copied as it is
+  fields.fmt_size = 18;
+  Write("my_voice01.wav", MakeWav(fields));
   ASSERT_EQ(Run("-H my_voice01.wav").status, 0);
   const std::vector<uint8_t> vag = Read("my_voice01.VAG");
   // 3585 samples: two chunks (3584 + 1), 129 blocks.
@@ -176,10 +176,10 @@ TEST_F(SpuencProgram, HeaderFields) {
 TEST_F(SpuencProgram, ChunkBordersDoNotChangeTheResult) {
   // The same first 3584 samples encode to the same blocks whether the
   // sound ends there or goes on into a second chunk.
-  WavSpec spec = Samples(3584 * 2 + 5);
-  Write("long.wav", MakeWav(spec));
-  spec.samples.resize(3584 + 28);
-  Write("short.wav", MakeWav(spec));
+  WavFields fields = Samples(3584 * 2 + 5);
+  Write("long.wav", MakeWav(fields));
+  fields.samples.resize(3584 + 28);
+  Write("short.wav", MakeWav(fields));
   ASSERT_EQ(Run("long.wav").status, 0);
   ASSERT_EQ(Run("short.wav").status, 0);
   const auto long_vag = Read("long.VAG");

@@ -8,7 +8,7 @@
 
 namespace spuenc_test {
 
-struct WavSpec {
+struct WavFields {
   std::string form = "WAVE";
   std::string fmt_tag = "fmt ";
   uint32_t fmt_size = 16;
@@ -33,27 +33,27 @@ inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, static_cast<uint16_t>(v >> 16));
 }
 
-inline std::vector<uint8_t> MakeWav(const WavSpec& spec) {
+inline std::vector<uint8_t> MakeWav(const WavFields& fields) {
   std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
   Put32(out, 0);
-  out.insert(out.end(), spec.form.begin(), spec.form.end());
-  out.insert(out.end(), spec.fmt_tag.begin(), spec.fmt_tag.end());
-  Put32(out, spec.fmt_size);
+  out.insert(out.end(), fields.form.begin(), fields.form.end());
+  out.insert(out.end(), fields.fmt_tag.begin(), fields.fmt_tag.end());
+  Put32(out, fields.fmt_size);
   std::vector<uint8_t> fmt;
-  Put16(fmt, spec.format_tag);
-  Put16(fmt, spec.channels);
-  Put32(fmt, spec.sample_rate);
-  Put32(fmt, spec.sample_rate * 2);
+  Put16(fmt, fields.format_tag);
+  Put16(fmt, fields.channels);
+  Put32(fmt, fields.sample_rate);
+  Put32(fmt, fields.sample_rate * 2);
   Put16(fmt, 2);
-  Put16(fmt, spec.bits);
-  fmt.resize(spec.fmt_size, 0);
+  Put16(fmt, fields.bits);
+  fmt.resize(fields.fmt_size, 0);
   out.insert(out.end(), fmt.begin(), fmt.end());
-  out.insert(out.end(), spec.between.begin(), spec.between.end());
-  out.insert(out.end(), spec.data_tag.begin(), spec.data_tag.end());
-  Put32(out, spec.data_size >= 0 ? static_cast<uint32_t>(spec.data_size)
-                                 : static_cast<uint32_t>(spec.samples.size() * 2));
-  for (int16_t s : spec.samples) Put16(out, static_cast<uint16_t>(s));
-  out.insert(out.end(), spec.trailing.begin(), spec.trailing.end());
+  out.insert(out.end(), fields.between.begin(), fields.between.end());
+  out.insert(out.end(), fields.data_tag.begin(), fields.data_tag.end());
+  Put32(out, fields.data_size >= 0 ? static_cast<uint32_t>(fields.data_size)
+                                 : static_cast<uint32_t>(fields.samples.size() * 2));
+  for (int16_t s : fields.samples) Put16(out, static_cast<uint16_t>(s));
+  out.insert(out.end(), fields.trailing.begin(), fields.trailing.end());
   return out;
 }
 

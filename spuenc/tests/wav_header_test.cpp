@@ -8,7 +8,7 @@ namespace {
 
 using spuenc::WavCheck;
 using spuenc_test::MakeWav;
-using spuenc_test::WavSpec;
+using spuenc_test::WavFields;
 
 // Runs both checks the way the program does: the fixed head, then the
 // eight bytes at the data chunk offset.
@@ -31,37 +31,37 @@ spuenc::WavCheck Check(const std::vector<uint8_t>& file, uint32_t* data_size = n
 TEST(WavHeader, ChecksInOrder) {
   struct Row {
     const char* name;
-    WavSpec spec;
+    WavFields fields;
     WavCheck expected;
   };
   auto with = [](auto change) {
-    WavSpec spec;
-    spec.samples = {1, 2, 3};
-    change(spec);
-    return spec;
+    WavFields fields;
+    fields.samples = {1, 2, 3};
+    change(fields);
+    return fields;
   };
   const Row rows[] = {
-      {"good", with([](WavSpec&) {}), WavCheck::Ok},
-      {"not WAVE", with([](WavSpec& s) { s.form = "AVI "; }), WavCheck::NotWav},
-      {"not fmt", with([](WavSpec& s) { s.fmt_tag = "LIST"; }), WavCheck::NotWav},
-      {"fourth fmt character free", with([](WavSpec& s) { s.fmt_tag = "fmtX"; }), WavCheck::Ok},
-      {"not PCM", with([](WavSpec& s) { s.format_tag = 3; }), WavCheck::NotPcm},
-      {"stereo", with([](WavSpec& s) { s.channels = 2; }), WavCheck::NotMono},
-      {"8 bit", with([](WavSpec& s) { s.bits = 8; }), WavCheck::Not16Bit},
+      {"good", with([](WavFields&) {}), WavCheck::Ok},
+      {"not WAVE", with([](WavFields& s) { s.form = "AVI "; }), WavCheck::NotWav},
+      {"not fmt", with([](WavFields& s) { s.fmt_tag = "LIST"; }), WavCheck::NotWav},
+      {"fourth fmt character free", with([](WavFields& s) { s.fmt_tag = "fmtX"; }), WavCheck::Ok},
+      {"not PCM", with([](WavFields& s) { s.format_tag = 3; }), WavCheck::NotPcm},
+      {"stereo", with([](WavFields& s) { s.channels = 2; }), WavCheck::NotMono},
+      {"8 bit", with([](WavFields& s) { s.bits = 8; }), WavCheck::Not16Bit},
       // Format is checked before channels, channels before bits.
-      {"stereo float", with([](WavSpec& s) { s.format_tag = 3, s.channels = 2; }), WavCheck::NotPcm},
-      {"stereo 8 bit", with([](WavSpec& s) { s.channels = 2, s.bits = 8; }), WavCheck::NotMono},
-      {"fmt of 18", with([](WavSpec& s) { s.fmt_size = 18; }), WavCheck::Ok},
+      {"stereo float", with([](WavFields& s) { s.format_tag = 3, s.channels = 2; }), WavCheck::NotPcm},
+      {"stereo 8 bit", with([](WavFields& s) { s.channels = 2, s.bits = 8; }), WavCheck::NotMono},
+      {"fmt of 18", with([](WavFields& s) { s.fmt_size = 18; }), WavCheck::Ok},
       {"LIST before data",
-       with([](WavSpec& s) { s.between = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 'd'}; }),
+       with([](WavFields& s) { s.between = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 'd'}; }),
        WavCheck::NoDataChunk},
   };
-  for (const Row& row : rows) EXPECT_EQ(Check(MakeWav(row.spec)), row.expected) << row.name;
+  for (const Row& row : rows) EXPECT_EQ(Check(MakeWav(row.fields)), row.expected) << row.name;
 }
 
 TEST(WavHeader, FmtSizePointingPastTheFile) {
-  WavSpec spec;
-  auto file = MakeWav(spec);
+  WavFields fields;
+  auto file = MakeWav(fields);
   file[16] = 0xF0, file[17] = 0xFF, file[18] = 0xFF, file[19] = 0xFF;
   EXPECT_EQ(Check(file), WavCheck::NoDataChunk);
   const spuenc::WavFormat format = spuenc::CheckWavFormat(std::span(file).first(36));
@@ -69,11 +69,11 @@ TEST(WavHeader, FmtSizePointingPastTheFile) {
 }
 
 TEST(WavHeader, ReadsRateAndDataSize) {
-  WavSpec spec;
-  spec.fmt_size = 18;
-  spec.sample_rate = 12345;
-  spec.data_size = 101;
-  const auto file = MakeWav(spec);
+  WavFields fields;
+  fields.fmt_size = 18;
+  fields.sample_rate = 12345;
+  fields.data_size = 101;
+  const auto file = MakeWav(fields);
   // With F = 18 the data tag stands at 38.
   ASSERT_EQ(file[38], 'd');
   uint32_t size = 0, rate = 0;
@@ -83,9 +83,9 @@ TEST(WavHeader, ReadsRateAndDataSize) {
 }
 
 TEST(WavHeader, TruncatedFilesFailTheFieldTheyLack) {
-  WavSpec spec;
-  spec.samples = {1};
-  const auto file = MakeWav(spec);
+  WavFields fields;
+  fields.samples = {1};
+  const auto file = MakeWav(fields);
   struct Row {
     size_t length;
     WavCheck expected;
