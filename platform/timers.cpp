@@ -48,7 +48,8 @@ void Timers::SetHere(unsigned id, unsigned period_ms, std::function<void()> on_t
   if (!slot.timer) slot.timer = std::make_unique<QTimer>();
   slot.timer->stop();
   QObject::disconnect(slot.connection);
-  slot.timer->setInterval(static_cast<int>(std::min(period_ms, 0x7FFFFFFFu)));
+  // A period of 0 would spin the loop; the shortest tick is 1 ms.
+  slot.timer->setInterval(static_cast<int>(std::clamp(period_ms, 1u, 0x7FFFFFFFu)));
   slot.connection = QObject::connect(slot.timer.get(), &QTimer::timeout, [on_tick = std::move(on_tick)] {
     if (on_tick) on_tick();
   });
