@@ -16,7 +16,7 @@ constexpr uint64_t WORK_PER_BYTE = 24;
 constexpr uint64_t WORK_FLOOR = 1 << 16;
 
 // Hash tables of 2^bits heads: up to 2^17, fewer for short inputs.
-constexpr int MAX_HASH_BITS = 17;
+constexpr int MAX_HASH_BITS = 15;
 constexpr int MIN_HASH_BITS = 8;
 
 int HashBits(size_t n) {
@@ -194,9 +194,9 @@ private:
 
 MatchFinder::MatchFinder(std::span<const uint8_t> data, size_t window, uint64_t work_budget)
     : m_data(data), m_window(window), m_hash_bits(HashBits(data.size())), m_head2(1 << 16, -1),
-      m_head3(size_t{1} << m_hash_bits, -1), m_prev3(data.size(), -1), m_head4(size_t{1} << m_hash_bits, -1),
-      m_prev4(data.size(), -1), m_same_end(data.size()), m_same_head(256, -1),
-      m_budget(work_budget != 0 ? work_budget : WORK_FLOOR + WORK_PER_BYTE * data.size()) {
+      m_head3(size_t{1} << m_hash_bits, -1), m_prev3(new int32_t[data.size()]),
+      m_head4(size_t{1} << m_hash_bits, -1), m_prev4(new int32_t[data.size()]), m_budget(work_budget),
+      m_same_end(data.size()), m_same_head(256, -1) {
   const size_t n = data.size();
   for (size_t p = n; p-- > 0;) {
     m_same_end[p] = (p + 1 < n && data[p] == data[p + 1]) ? m_same_end[p + 1] : static_cast<int32_t>(p + 1);
@@ -246,10 +246,18 @@ Match MatchFinder::Find(size_t position) {
   if (pair < 0 || static_cast<size_t>(pair) < oldest) return {};
   if (!m_suffix) {
     Match match = FindOnChains(position);
-    if (m_work <= m_budget) return match;
+    if (!OverBudget(position)) return match;
     UseSuffixArray();
   }
   return m_suffix->Find(position, m_window);
+}
+
+// Without a fixed budget, the chains may do WORK_PER_BYTE units for each
+// byte passed (and a floor): an input that keeps them busier turns to the
+// suffix array early instead of after a fixed total.
+bool MatchFinder::OverBudget(size_t position) const {
+  if (m_budget != 0) return m_work > m_budget;
+  return m_work > WORK_FLOOR + WORK_PER_BYTE * static_cast<uint64_t>(position);
 }
 
 Match MatchFinder::FindOnChains(size_t i) {
@@ -281,7 +289,7 @@ Match MatchFinder::FindOnChains(size_t i) {
       constexpr size_t UNKNOWN = SIZE_MAX;
       size_t length = UNKNOWN;
       if (last_known && last_pos - p <= MAX_PERIOD) {
-        const uint16_t run = PeriodicRun(last_pos - p)[p];
+        const uint16_t run = PeriodicRun(last_pos - p, p);
         if (run < last_length) {
           length = run;
         } else if (run == last_length) {
@@ -300,7 +308,7 @@ Match MatchFinder::FindOnChains(size_t i) {
             continue;
           }
           if (best_pos - p <= MAX_PERIOD) {
-            const uint16_t run = PeriodicRun(best_pos - p)[p];
+            const uint16_t run = PeriodicRun(best_pos - p, p);
             if (run >= best) {
               from = best + 1;
             } else if (run != RUN_CAP) {
@@ -321,7 +329,7 @@ Match MatchFinder::FindOnChains(size_t i) {
         best_pos = p;
         if (i + best == n) break; // nothing can be longer
       }
-      if (m_work > m_budget) return {};
+      if (OverBudget(i)) return {};
     }
     if (best >= 4) return {best, i - best_pos};
   }
@@ -377,20 +385,27 @@ void MatchFinder::FindInRuns(size_t i, size_t oldest, size_t& best, size_t& best
   }
 }
 
-const uint16_t* MatchFinder::BuildPeriodicRun(size_t d) {
-  if (m_periodic_runs.empty()) m_periodic_runs.resize(MAX_PERIOD + 1);
-  std::vector<uint16_t>& run = m_periodic_runs[d];
-  {
-    const size_t n = m_data.size();
-    run.assign(n, 0);
-    for (size_t p = n > d ? n - d : 0; p-- > 0;) {
-      if (m_data[p] != m_data[p + d]) continue;
-      const uint32_t next = p + 1 < n ? run[p + 1] : 0;
-      run[p] = static_cast<uint16_t>(std::min<uint32_t>(next + 1, RUN_CAP));
-    }
+void MatchFinder::BuildPeriodicRun(size_t d, size_t block) {
+  const size_t n = m_data.size();
+  if (!m_periodic_run[d]) {
+    m_periodic_run[d].reset(new uint16_t[n]); // each block written before it is read
+    m_periodic_built[d].assign(n / PERIODIC_BLOCK + 1, false);
   }
-  m_periodic_run[d] = run.data();
-  return run.data();
+  const size_t start = block * PERIODIC_BLOCK;
+  const size_t end = std::min(n, start + PERIODIC_BLOCK);
+  // The run at the end of the block by comparing (up to the cap), then the
+  // block backwards: run(p) = run(p + 1) + 1 while the bytes agree.
+  uint32_t next = 0;
+  if (end + d < n) {
+    const auto capped = m_data.first(std::min(n, end + d + RUN_CAP));
+    next = static_cast<uint32_t>(std::min<size_t>(RunLength(capped, end, end + d, 0), RUN_CAP));
+  }
+  uint16_t* run = m_periodic_run[d].get();
+  for (size_t p = end; p-- > start;) {
+    next = (p + d < n && m_data[p] == m_data[p + d]) ? std::min<uint32_t>(next + 1, RUN_CAP) : 0;
+    run[p] = static_cast<uint16_t>(next);
+  }
+  m_periodic_built[d][block] = true;
 }
 
 } // namespace cheatsmith

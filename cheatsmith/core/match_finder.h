@@ -16,8 +16,8 @@
 //   - a suffix array of the whole input with segment trees over ranks:
 //     O(log n) per query whatever the data.
 // Queries start on hash chains; once they have done more work than a fixed
-// multiple of the input size, the finder builds the suffix array and answers
-// the rest from it, so no input costs more than O(n log n).
+// amount per byte passed, the finder builds the suffix array and answers the
+// rest from it, so no input costs more than O(n log n).
 //
 // Queries must come in increasing order of position.
 
@@ -40,7 +40,7 @@ class SuffixMatcher;
 class MatchFinder {
 public:
   // `work_budget`: chain work before the suffix array takes over (0: the
-  // default, a fixed multiple of the input size).
+  // default, a fixed amount per byte passed).
   MatchFinder(std::span<const uint8_t> data, size_t window, uint64_t work_budget = 0);
   ~MatchFinder();
   MatchFinder(const MatchFinder&) = delete;
@@ -55,27 +55,32 @@ public:
 private:
   void InsertUpTo(size_t position);
   Match FindOnChains(size_t position);
+  bool OverBudget(size_t position) const;
   void FindInRuns(size_t position, size_t oldest, size_t& best, size_t& best_pos);
-  // PeriodicRun(d)[p] = length of the common run of p and p + d (d <= 16),
-  // capped at 0xFFFF; built on first use.
-  const uint16_t* PeriodicRun(size_t d) {
-    return m_periodic_run[d] ? m_periodic_run[d] : BuildPeriodicRun(d);
+  // The length of the common run of p and p + d (d <= 16), capped at
+  // 0xFFFF; computed a block of positions at a time, on first use.
+  uint16_t PeriodicRun(size_t d, size_t p) {
+    const size_t block = p / PERIODIC_BLOCK;
+    if (!m_periodic_built[d].empty() && m_periodic_built[d][block]) return m_periodic_run[d][p];
+    BuildPeriodicRun(d, block);
+    return m_periodic_run[d][p];
   }
-  const uint16_t* BuildPeriodicRun(size_t d);
+  void BuildPeriodicRun(size_t d, size_t block);
+  static constexpr size_t PERIODIC_BLOCK = 4096;
 
   std::span<const uint8_t> m_data;
   size_t m_window;
   int m_hash_bits;
-  std::vector<int32_t> m_head2; // most recent position of each byte pair
-  std::vector<int32_t> m_head3; // most recent position of each 3-byte hash
-  std::vector<int32_t> m_prev3; // previous position with the same 3-byte hash
+  std::vector<int32_t> m_head2;       // most recent position of each byte pair
+  std::vector<int32_t> m_head3;       // most recent position of each 3-byte hash
+  std::unique_ptr<int32_t[]> m_prev3; // previous position with the same 3-byte hash
   std::vector<int32_t> m_head4;
-  std::vector<int32_t> m_prev4;
+  std::unique_ptr<int32_t[]> m_prev4;
   size_t m_inserted = 0;
   uint64_t m_work = 0;
   uint64_t m_budget = 0;
-  std::vector<std::vector<uint16_t>> m_periodic_runs;
-  std::array<const uint16_t*, 17> m_periodic_run{};
+  std::array<std::unique_ptr<uint16_t[]>, 17> m_periodic_run;
+  std::array<std::vector<bool>, 17> m_periodic_built;
   // Runs of one byte value: m_same_end[p] is the end of the run of equal
   // bytes that p is in; runs of 4 or more are listed per byte value, the most
   // recent first, and their first positions stay out of the 4-byte chains.
