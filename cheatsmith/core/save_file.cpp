@@ -56,7 +56,8 @@ std::optional<size_t> FinishSaveData(std::vector<uint8_t>& save_data, bool autos
   const size_t used = save_data.size();
   size_t length = autosize ? (used + CARD_BLOCK_SIZE - 1) / CARD_BLOCK_SIZE * CARD_BLOCK_SIZE
                            : static_cast<size_t>(block_size) * CARD_BLOCK_SIZE;
-  if (length < used) return std::nullopt;
+  // Save data longer than the output area (block sizes above 128) is refused.
+  if (length < used || length > OUTPUT_AREA_SIZE) return std::nullopt;
   base::StoreU32LE(&save_data[CODE_SIZE_OFFSET], static_cast<uint32_t>(used - CODE_DATA_OFFSET));
   save_data.resize(length, 0);
   return length;

@@ -65,7 +65,8 @@ std::vector<uint8_t> BuildSaveHeader(std::span<const uint8_t> comment, const Ico
 
 // Stores the code data size (the bytes after 0x10C) and pads the save data
 // with zeros to whole blocks: the fewest that hold it with `autosize`, else
-// `block_size` blocks. Nothing when the save data is already longer.
+// `block_size` blocks. Nothing when the save data is already longer, or the
+// blocks would not fit the 1 MiB output area.
 std::optional<size_t> FinishSaveData(std::vector<uint8_t>& save_data, bool autosize, uint32_t block_size);
 
 // Where a data file keeps its code data.

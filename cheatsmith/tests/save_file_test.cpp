@@ -80,6 +80,9 @@ TEST(SaveFile, Length) {
       {"block size 1, 7924 bytes", 7924, false, 1, 8192},
       {"longer than the blocks", 7925, false, 1, std::nullopt},
       {"block size 0", 1, false, 0, std::nullopt},
+      {"128 blocks fill the output area", 1, false, 128, 128 * 8192},
+      {"129 blocks do not fit it", 1, false, 129, std::nullopt},
+      {"a block size typed far too large", 1, false, 0xFFFFFFFF, std::nullopt},
   };
   for (const auto& row : rows) {
     Bytes save = BuildSaveHeader({}, DefaultIcon(), false);
