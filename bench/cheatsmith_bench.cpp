@@ -29,7 +29,10 @@ Bytes RealisticCodeData() {
                                       "Stop",     "Speed", "Power",  "Jump",  "Magic", "Armor",  "Key"};
   auto name = [&](int words) {
     std::string text;
-    for (int k = 0; k < words; ++k) text += std::string(k ? " " : "") + WORDS[rng() % std::size(WORDS)];
+    for (int k = 0; k < words; ++k) {
+      if (k != 0) text += ' ';
+      text += WORDS[rng() % std::size(WORDS)];
+    }
     return text;
   };
   auto line = [&](std::string& text, uint32_t base) {

@@ -26,6 +26,9 @@ int HashBits(size_t n) {
 // periodic run array.
 constexpr size_t MAX_PERIOD = 16;
 constexpr uint16_t RUN_CAP = 0xFFFF;
+// Runs up to this long are compared outright; the periodic run arrays pay
+// off only for longer ones.
+constexpr size_t SHORT_RUN = 64;
 
 uint32_t PairAt(std::span<const uint8_t> data, size_t i) { return (uint32_t{data[i]} << 8) | data[i + 1]; }
 uint32_t Hash3(std::span<const uint8_t> data, size_t i, int bits) {
@@ -288,7 +291,7 @@ Match MatchFinder::FindOnChains(size_t i) {
       ++m_work;
       constexpr size_t UNKNOWN = SIZE_MAX;
       size_t length = UNKNOWN;
-      if (last_known && last_pos - p <= MAX_PERIOD) {
+      if (last_known && last_length > SHORT_RUN && last_pos - p <= MAX_PERIOD) {
         const uint16_t run = PeriodicRun(last_pos - p, p);
         if (run < last_length) {
           length = run;
@@ -307,7 +310,7 @@ Match MatchFinder::FindOnChains(size_t i) {
             last_known = false;
             continue;
           }
-          if (best_pos - p <= MAX_PERIOD) {
+          if (best > SHORT_RUN && best_pos - p <= MAX_PERIOD) {
             const uint16_t run = PeriodicRun(best_pos - p, p);
             if (run >= best) {
               from = best + 1;
