@@ -46,12 +46,13 @@ Bytes RealisticCodeData() {
   std::string text;
   int codes = 0;
   while (codes < 6000) {
-    text += "\"" + name(3) + "\"\n\"master code\"\n";
+    text.append("\"").append(name(3)).append("\"\n\"master code\"\n");
     const uint32_t base = 0x00010000 + (rng() % 0x1E0) * 0x1000;
     for (int k = 0; k < 2; ++k) line(text, base);
     const int game_codes = 20 + static_cast<int>(rng() % 40);
     for (int c = 0; c < game_codes; ++c, ++codes) {
-      text += "\"" + name(1 + static_cast<int>(rng() % 3)) + "\"" + (rng() % 5 == 0 ? " .off\n" : "\n");
+      text.append("\"").append(name(1 + static_cast<int>(rng() % 3))).append("\"");
+      text.append(rng() % 5 == 0 ? " .off\n" : "\n");
       const int lines = 1 + static_cast<int>(rng() % 6);
       for (int k = 0; k < lines; ++k) line(text, base);
     }
@@ -61,6 +62,10 @@ Bytes RealisticCodeData() {
       cheatsmith::CompileCodeList({reinterpret_cast<const uint8_t*>(text.data()), text.size()},
                                   {.code_offset = 0, .block_size = 0, .limit_check = false});
   Bytes data = compiled.code_data;
+  if (data.size() < INPUT_SIZE) {
+    std::fprintf(stderr, "generated code data too short: %zu bytes\n", data.size());
+    std::abort();
+  }
   data.resize(INPUT_SIZE);
   data.back() = 0xFF;
   return data;
