@@ -5,7 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "cheatsmith/core/suffix_array.h"
+#include "cheatsmith/core/run_length.h"
+#include "cheatsmith/core/suffix_search.h"
 
 namespace cheatsmith {
 namespace {
@@ -15,16 +16,13 @@ namespace {
 constexpr uint64_t WORK_PER_BYTE = 24;
 constexpr uint64_t WORK_FLOOR = 1 << 16;
 
-// Hash tables of 2^bits heads: up to 2^17, fewer for short inputs.
+// Hash tables of 2^bits heads: up to 2^15, fewer for short inputs.
 constexpr int MAX_HASH_BITS = 15;
 constexpr int MIN_HASH_BITS = 8;
 
 int HashBits(size_t n) {
   return std::clamp(static_cast<int>(std::bit_width(n)), MIN_HASH_BITS, MAX_HASH_BITS);
 }
-// Candidates this close before the best one are checked against it through a
-// periodic run array.
-constexpr size_t MAX_PERIOD = 16;
 constexpr uint16_t RUN_CAP = 0xFFFF;
 // Runs up to this long are compared outright; the periodic run arrays pay
 // off only for longer ones.
@@ -41,159 +39,7 @@ uint32_t Hash4(std::span<const uint8_t> data, size_t i, int bits) {
   return (v * 2246822519u) >> (32 - bits);
 }
 
-// Length of the common run of data[a..] and data[b..], a < b, that is known
-// to be at least `from`; it stops at the end of the data.
-size_t RunLength(std::span<const uint8_t> data, size_t a, size_t b, size_t from) {
-  const size_t n = data.size();
-  size_t k = from;
-  const uint8_t* p = data.data();
-  while (b + k + 8 <= n) {
-    uint64_t x, y;
-    std::memcpy(&x, p + a + k, 8);
-    std::memcpy(&y, p + b + k, 8);
-    if (x != y) {
-      // Little-endian hosts compare in memory order via the lowest set bit.
-      const uint64_t diff = x ^ y;
-      if constexpr (std::endian::native == std::endian::little)
-        return k + static_cast<size_t>(std::countr_zero(diff)) / 8;
-      break;
-    }
-    k += 8;
-  }
-  while (b + k < n && p[a + k] == p[b + k]) ++k;
-  return k;
-}
-
-// A segment tree over n leaves (padded to a power of two) with descents that
-// find the nearest leaf on either side satisfying a test.
-class SegmentTree {
-public:
-  using Combine = int32_t (*)(int32_t, int32_t);
-
-  // `fill` is the value of leaves never set (also the padding); `identity`
-  // leaves any value unchanged under `combine`.
-  SegmentTree(size_t n, int32_t fill, int32_t identity, Combine combine)
-      : m_combine(combine), m_identity(identity) {
-    m_size = 1;
-    while (m_size < n) m_size <<= 1;
-    m_node.assign(2 * m_size, fill);
-  }
-
-  void Build(std::span<const int32_t> values) {
-    std::copy(values.begin(), values.end(), m_node.begin() + static_cast<std::ptrdiff_t>(m_size));
-    for (size_t k = m_size - 1; k >= 1; --k) m_node[k] = m_combine(m_node[2 * k], m_node[2 * k + 1]);
-  }
-
-  // For the max tree, whose values only ever grow.
-  void Raise(size_t leaf, int32_t value) {
-    for (size_t k = leaf + m_size; k >= 1 && m_node[k] < value; k >>= 1) m_node[k] = value;
-  }
-
-  int32_t Range(size_t lo, size_t hi) const { // inclusive
-    int32_t result = m_identity;
-    for (size_t l = lo + m_size, r = hi + m_size + 1; l < r; l >>= 1, r >>= 1) {
-      if (l & 1) result = m_combine(result, m_node[l++]);
-      if (r & 1) result = m_combine(result, m_node[--r]);
-    }
-    return result;
-  }
-
-  // The largest leaf index <= `from` whose subtree value passes `test`, or -1.
-  template <typename Test> int64_t LastAtOrBefore(int64_t from, Test test) const {
-    if (from < 0) return -1;
-    size_t k = static_cast<size_t>(from) + m_size;
-    if (test(m_node[k])) return from;
-    // Climb until a left sibling passes, then descend to its rightmost leaf.
-    for (;;) {
-      if (k == 1) return -1;
-      if ((k & 1) && test(m_node[k - 1])) {
-        k = k - 1;
-        break;
-      }
-      k >>= 1;
-    }
-    while (k < m_size) k = test(m_node[2 * k + 1]) ? 2 * k + 1 : 2 * k;
-    return static_cast<int64_t>(k - m_size);
-  }
-
-  // The smallest leaf index >= `from` whose subtree value passes `test`, or -1.
-  template <typename Test> int64_t FirstAtOrAfter(size_t from, Test test) const {
-    if (from >= m_size) return -1;
-    size_t k = from + m_size;
-    if (test(m_node[k])) return static_cast<int64_t>(from);
-    for (;;) {
-      if (k == 1) return -1;
-      if (!(k & 1) && test(m_node[k + 1])) {
-        k = k + 1;
-        break;
-      }
-      k >>= 1;
-    }
-    while (k < m_size) k = test(m_node[2 * k]) ? 2 * k : 2 * k + 1;
-    return static_cast<int64_t>(k - m_size);
-  }
-
-private:
-  Combine m_combine;
-  int32_t m_identity;
-  size_t m_size;
-  std::vector<int32_t> m_node;
-};
-
-int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
-int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
-
 } // namespace
-
-// The suffix array search. Positions enter the max tree (indexed by rank,
-// holding the position) as the packer passes them; the min tree over the
-// LCP array gives common run lengths and the rank interval of the suffixes
-// that share a run of a given length with the query.
-class SuffixMatcher {
-public:
-  explicit SuffixMatcher(std::span<const uint8_t> data)
-      : m_n(data.size()), m_sa(BuildSuffixArray(data)), m_rank(m_n),
-        m_lcp_tree(m_n, 0, std::numeric_limits<int32_t>::max(), Min), m_pos_tree(m_n, -1, -1, Max) {
-    for (size_t r = 0; r < m_n; ++r) m_rank[static_cast<size_t>(m_sa[r])] = static_cast<int32_t>(r);
-    m_lcp_tree.Build(BuildLcpArray(data, m_sa, m_rank));
-  }
-
-  void Insert(size_t position) {
-    m_pos_tree.Raise(static_cast<size_t>(m_rank[position]), static_cast<int32_t>(position));
-  }
-
-  Match Find(size_t position, size_t window) const {
-    const auto r = static_cast<int64_t>(m_rank[position]);
-    const auto oldest = static_cast<int32_t>(position > window ? position - window : 0);
-    auto in_window = [oldest](int32_t p) { return p >= oldest; };
-    // The nearest ranks on either side held by a position in the window give
-    // the longest run.
-    const int64_t before = m_pos_tree.LastAtOrBefore(r - 1, in_window);
-    const int64_t after = m_pos_tree.FirstAtOrAfter(static_cast<size_t>(r + 1), in_window);
-    int32_t best = 0;
-    if (before >= 0) best = m_lcp_tree.Range(static_cast<size_t>(before + 1), static_cast<size_t>(r));
-    if (after >= 0 && static_cast<size_t>(after) < m_n) {
-      best = std::max(best, m_lcp_tree.Range(static_cast<size_t>(r + 1), static_cast<size_t>(after)));
-    }
-    if (best < 2) return {};
-    // All suffixes sharing `best` bytes with the query lie in [lo, hi]; the
-    // largest position there is the nearest such run.
-    auto breaks = [best](int32_t lcp) { return lcp < best; };
-    const int64_t lo = m_lcp_tree.LastAtOrBefore(r, breaks);
-    const int64_t next = m_lcp_tree.FirstAtOrAfter(static_cast<size_t>(r + 1), breaks);
-    const size_t hi = (next < 0 || static_cast<size_t>(next) > m_n) ? m_n - 1 : static_cast<size_t>(next) - 1;
-    const int32_t nearest =
-        m_pos_tree.Range(static_cast<size_t>(std::max<int64_t>(lo, 0)), std::min(hi, m_n - 1));
-    return {static_cast<size_t>(best), position - static_cast<size_t>(nearest)};
-  }
-
-private:
-  size_t m_n;
-  std::vector<int32_t> m_sa;
-  std::vector<int32_t> m_rank;
-  SegmentTree m_lcp_tree;
-  SegmentTree m_pos_tree;
-};
 
 MatchFinder::MatchFinder(std::span<const uint8_t> data, size_t window, uint64_t work_budget)
     : m_data(data), m_window(window), m_hash_bits(HashBits(data.size())), m_head2(1 << 16, -1),

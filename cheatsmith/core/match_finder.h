@@ -57,7 +57,7 @@ private:
   Match FindOnChains(size_t position);
   bool OverBudget(size_t position) const;
   void FindInRuns(size_t position, size_t oldest, size_t& best, size_t& best_pos);
-  // The length of the common run of p and p + d (d <= 16), capped at
+  // The length of the common run of p and p + d (d <= MAX_PERIOD), capped at
   // 0xFFFF; computed a block of positions at a time, on first use.
   uint16_t PeriodicRun(size_t d, size_t p) {
     const size_t block = p / PERIODIC_BLOCK;
@@ -67,6 +67,9 @@ private:
   }
   void BuildPeriodicRun(size_t d, size_t block);
   static constexpr size_t PERIODIC_BLOCK = 4096;
+  // Candidates this close to one whose run is known are checked through a
+  // periodic run array.
+  static constexpr size_t MAX_PERIOD = 16;
 
   std::span<const uint8_t> m_data;
   size_t m_window;
@@ -79,8 +82,8 @@ private:
   size_t m_inserted = 0;
   uint64_t m_work = 0;
   uint64_t m_budget = 0;
-  std::array<std::unique_ptr<uint16_t[]>, 17> m_periodic_run;
-  std::array<std::vector<bool>, 17> m_periodic_built;
+  std::array<std::unique_ptr<uint16_t[]>, MAX_PERIOD + 1> m_periodic_run;
+  std::array<std::vector<bool>, MAX_PERIOD + 1> m_periodic_built;
   // Runs of one byte value: m_same_end[p] is the end of the run of equal
   // bytes that p is in; runs of 4 or more are listed per byte value, the most
   // recent first, and their first positions stay out of the 4-byte chains.
