@@ -3,23 +3,24 @@
 // Finds, for a position of the input, the longest run that an earlier
 // position within the window repeats, the nearest among equally long ones
 // (see code_packing.h). Two searches give the same answers:
-//   - hash chains, nearest first: runs of 4 or more at a run of 4 or more
-//     equal bytes from the list of earlier runs of that byte (each such run
-//     holds one best candidate, found in O(1)); otherwise from the chain of
-//     positions with the same 4 bytes, each candidate checked at the byte
-//     that would make it longer and then, when it lies a short distance d
-//     before the best so far, against that best through the precomputed
-//     run of bytes equal to those d further on (so a run of one byte or of
-//     a short period costs O(1) per candidate); failing those, the
-//     nearest position with the same 3 bytes, then the same 2 bytes (such a
-//     run can be no longer than 3 or 2): fast on ordinary data;
+//   - hash chains, nearest first. At a run of 4 or more equal bytes the
+//     candidates come from the list of earlier runs of that byte, one best
+//     candidate per run, found in O(1). Otherwise they come from the chain
+//     of positions with the same 4 bytes: a candidate close behind one whose
+//     run is known gets its own run from the common run of the two
+//     (precomputed for distances up to 16), so runs of a short period cost
+//     O(1) per candidate; any other is first checked at the byte that would
+//     make it longer than the best. With no run of 4, the nearest position
+//     with the same 3 bytes, else the same 2 bytes, has the longest run.
+//     Fast on ordinary data.
 //   - a suffix array of the whole input with segment trees over ranks:
 //     O(log n) per query whatever the data.
-// Queries start on hash chains; once they have done more work than a fixed
+// Queries start on the chains; once these have done more work than a fixed
 // amount per byte passed, the finder builds the suffix array and answers the
 // rest from it, so no input costs more than O(n log n).
 //
-// Queries must come in increasing order of position.
+// Queries must come in increasing order of position; inputs stay below
+// 2^31 bytes.
 
 #include <array>
 #include <cstddef>
