@@ -169,6 +169,16 @@ std::vector<std::pair<std::string, Bytes>> ComparisonInputs() {
   inputs.emplace_back("two-letter alphabet", Random(12000, 2, 2));
   inputs.emplace_back("four-letter alphabet", Random(12000, 3, 4));
   inputs.emplace_back("one repeated byte", Repeat(0x00, 9000));
+  // Runs of one byte of every length, some longer and some shorter than the
+  // run at the query, so that each case of a run's best candidate occurs.
+  Bytes runs;
+  std::mt19937 run_rng(6);
+  while (runs.size() < 12000) {
+    const uint8_t value = run_rng() % 4 == 0 ? 0xEE : 0x00;
+    runs.insert(runs.end(), 1 + run_rng() % (run_rng() % 8 == 0 ? 600 : 12), value);
+    runs.push_back(static_cast<uint8_t>(1 + run_rng() % 3));
+  }
+  inputs.emplace_back("runs of one byte", runs);
   // Long runs that break late: a random block repeated with one byte changed
   // near the end of each copy, beyond and within the window.
   Bytes block = Random(1500, 4);
@@ -185,6 +195,14 @@ std::vector<std::pair<std::string, Bytes>> ComparisonInputs() {
   std::mt19937 rng(5);
   for (size_t k = 0; k < 15000; ++k) periodic.push_back(static_cast<uint8_t>(k % 7 == 0 ? rng() % 3 : k % 5));
   inputs.emplace_back("periodic with noise", periodic);
+  // Two bytes repeated, one changed every 30 to 90 bytes: thousands of
+  // candidates with equally long runs, enough work on the chains for the
+  // suffix array to take over part way.
+  Bytes pairs(12000);
+  for (size_t k = 0; k < pairs.size(); ++k) pairs[k] = k % 2 ? 0xC3 : 0x5A;
+  for (size_t k = 60; k < pairs.size(); k += 30 + rng() % 60)
+    pairs[k] ^= static_cast<uint8_t>(1 + rng() % 255);
+  inputs.emplace_back("two-byte period, changed bytes", pairs);
   // Code-data-like: aligned address/value pairs with small values.
   Bytes lines;
   for (uint32_t k = 0; k < 1500; ++k) {
@@ -198,14 +216,28 @@ std::vector<std::pair<std::string, Bytes>> ComparisonInputs() {
   return inputs;
 }
 
+// Walks the input as the packer does and says whether the suffix array took
+// over.
+bool PackingSwitches(const Bytes& data) {
+  MatchFinder finder(data, PACK_WINDOW);
+  for (size_t i = 1; i < data.size();) {
+    const Match match = finder.Find(i);
+    i += match.length != 0 ? match.length : 1;
+  }
+  return finder.UsingSuffixArray();
+}
+
 TEST(CodePacking, SameBytesAsReferenceAndRoundTrip) {
+  bool switched = false;
   for (const auto& [name, data] : ComparisonInputs()) {
+    switched |= PackingSwitches(data);
     const Bytes packed = PackCodeData(data);
     EXPECT_EQ(packed, ReferencePack(data)) << name;
     const UnpackResult unpacked = UnpackCodeData(packed, WORK_AREA_SIZE);
     ASSERT_TRUE(unpacked.Ok()) << name;
     EXPECT_EQ(unpacked.data, data) << name;
   }
+  EXPECT_TRUE(switched); // the comparison covers both searches
 }
 
 // The suffix array search gives the same matches as the chains, from the
