@@ -25,6 +25,10 @@ int32_t TruncateToInt32(double value) {
   return static_cast<int32_t>(value);
 }
 
+// The 16-bit quantized value of level k: k * 4096, and 32767 for k = 8
+// (32767 is no multiple of 4096; its top four bits still read 7).
+constexpr int32_t LevelValue(int k) { return k >= 8 ? 32767 : k * 4096; }
+
 // The largest |x[j+2] + x[j+1] * c0 + x[j] * c1| over the block, kept in
 // four lanes so the compiler can run them side by side.
 double ResidualPeak(const double* x, double c0, double c1) {
@@ -103,19 +107,28 @@ QuantizedBlock AdpcmEncoder::QuantizeBlock(const Residuals& residuals, int filte
   // loop, which bounds the encoder's speed.
   const double c0_scaled = c0 * scale;
   const double c1_scaled = c1 * scale;
+  // The quantized value is a level k * 4096, k = -8..7, or 32767 for the
+  // levels above (k = 8 here). The error feedback needs (q >> shift) back
+  // as a double: one table per block instead of a conversion per sample.
+  std::array<double, 17> level_back;
+  for (int k = -8; k <= 8; ++k) level_back[k + 8] = static_cast<double>(LevelValue(k) >> shift);
+
   QuantizedBlock out;
+  double e1 = m_error1;
+  double e2 = m_error2;
   for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
-    const double s0 = residuals[j] + m_error1 * c0 + m_error2 * c1;
-    const double scaled = residuals[j] * scale + m_error1 * c0_scaled + m_error2 * c1_scaled;
-    const int64_t v = TruncateToInt32(scaled);
-    // Round to the nearest multiple of 4096, halves upward.
-    int64_t q = (v + 2048) & ~int64_t{0xFFF};
-    if (q > 32767) q = 32767;
-    if (q < -32768) q = -32768;
-    out[j] = static_cast<int16_t>(q);
-    m_error2 = m_error1;
-    m_error1 = static_cast<double>(q >> shift) - s0;
+    const double s0 = residuals[j] + e1 * c0 + e2 * c1;
+    const double scaled = residuals[j] * scale + e1 * c0_scaled + e2 * c1_scaled;
+    // Round to the nearest multiple of 4096, halves upward, and saturate.
+    int64_t k = (int64_t{TruncateToInt32(scaled)} + 2048) >> 12;
+    k = k < -8 ? -8 : k;
+    k = k > 8 ? 8 : k;
+    out[j] = static_cast<int16_t>(LevelValue(static_cast<int>(k)));
+    e2 = e1;
+    e1 = level_back[k + 8] - s0;
   }
+  m_error1 = e1;
+  m_error2 = e2;
   return out;
 }
 
