@@ -10,10 +10,6 @@
 namespace cheatsmith {
 namespace {
 
-constexpr uint8_t COUNT_BASE = 0x30;
-constexpr uint8_t FLAG_ON = 0x31;
-constexpr uint8_t FLAG_OFF = 0x30;
-constexpr uint8_t TERMINATOR = 0xFF;
 // A count byte starts at 0x30 and keeps at most this many items exactly.
 constexpr unsigned MAX_ITEMS = 255;
 
@@ -40,7 +36,7 @@ public:
       SkipBlanks();
       m_statement = m_pos;
       if (AtEnd()) {
-        m_out.push_back(TERMINATOR);
+        m_out.push_back(CODE_TERMINATOR);
         if (auto error = CheckSize(m_out.size())) return Fail(*error, 0);
         CompileResult result;
         result.code_data = std::move(m_out);
@@ -134,9 +130,9 @@ private:
       WriteBytes(content);
       m_out.push_back(0);
       m_group_count_at = m_out.size();
-      m_out.push_back(COUNT_BASE);
+      m_out.push_back(CODE_COUNT_BASE);
       m_master_count_at = m_out.size();
-      m_out.push_back(COUNT_BASE);
+      m_out.push_back(CODE_COUNT_BASE);
       m_groups = 0;
       m_master_lines = 0;
       m_game_open = true;
@@ -163,17 +159,17 @@ private:
     // A list that ends right after a group name would leave the group without
     // its count and flag bytes, and the data would read back wrong: refused.
     if (AtEnd()) return false;
-    uint8_t flag = FLAG_ON;
+    uint8_t flag = CODE_FLAG_ON;
     if (MatchesWord(".off")) {
       m_pos += 4;
-      flag = FLAG_OFF;
+      flag = CODE_FLAG_OFF;
     }
     // More than 255 groups would wrap the count byte: refused.
     if (m_groups == MAX_ITEMS) return false;
     ++m_groups;
-    m_out[m_group_count_at] = static_cast<uint8_t>(COUNT_BASE + m_groups);
+    m_out[m_group_count_at] = static_cast<uint8_t>(CODE_COUNT_BASE + m_groups);
     m_line_count_at = m_out.size();
-    m_out.push_back(COUNT_BASE);
+    m_out.push_back(CODE_COUNT_BASE);
     m_out.push_back(flag);
     m_group_lines = 0;
     m_group_open = true;
@@ -197,7 +193,7 @@ private:
     WriteU32(value.value);
 
     ++count;
-    m_out[m_group_open ? m_line_count_at : m_master_count_at] = static_cast<uint8_t>(COUNT_BASE + count);
+    m_out[m_group_open ? m_line_count_at : m_master_count_at] = static_cast<uint8_t>(CODE_COUNT_BASE + count);
     return true;
   }
 

@@ -25,6 +25,12 @@
 
 namespace cheatsmith {
 
+// Byte values of the code data layout above.
+inline constexpr uint8_t CODE_COUNT_BASE = 0x30;
+inline constexpr uint8_t CODE_FLAG_ON = 0x31;
+inline constexpr uint8_t CODE_FLAG_OFF = 0x30;
+inline constexpr uint8_t CODE_TERMINATOR = 0xFF;
+
 // Every compile keeps its code data within this area (the output area of
 // one run, save header included).
 inline constexpr size_t OUTPUT_AREA_SIZE = 1024 * 1024;

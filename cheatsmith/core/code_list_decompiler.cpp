@@ -5,16 +5,13 @@
 #include <string_view>
 
 #include "base/byte_io.h"
+#include "cheatsmith/core/code_list_compiler.h"
 #include "cheatsmith/core/code_packing.h"
 #include "cheatsmith/core/save_file.h"
 
 namespace cheatsmith {
 namespace {
 
-constexpr uint8_t COUNT_BASE = 0x30;
-constexpr uint8_t FLAG_ON = 0x31;
-constexpr uint8_t FLAG_OFF = 0x30;
-constexpr uint8_t TERMINATOR = 0xFF;
 constexpr size_t MAX_FIRST_TITLE = 256;
 
 class TextWriter {
@@ -71,7 +68,7 @@ public:
     }
     for (;;) {
       if (m_reader.Remaining() == 0) return Fail(DecompileError::kTruncated);
-      if (m_data[m_reader.Position()] == TERMINATOR) break;
+      if (m_data[m_reader.Position()] == CODE_TERMINATOR) break;
       if (auto error = Game()) return Fail(*error);
     }
     DecompileResult result;
@@ -98,7 +95,7 @@ private:
   std::optional<uint8_t> Count() {
     auto byte = m_reader.ReadU8();
     if (!byte) return std::nullopt;
-    return static_cast<uint8_t>(*byte - COUNT_BASE);
+    return static_cast<uint8_t>(*byte - CODE_COUNT_BASE);
   }
 
   // A code line starts at the next multiple of 4 from the start of the data.
@@ -139,9 +136,9 @@ private:
       auto lines = Count();
       auto flag = m_reader.ReadU8();
       if (!lines || !flag) return DecompileError::kTruncated;
-      if (*flag == FLAG_OFF) {
+      if (*flag == CODE_FLAG_OFF) {
         m_out.Text(" .off");
-      } else if (*flag != FLAG_ON) {
+      } else if (*flag != CODE_FLAG_ON) {
         return DecompileError::kBadFlag;
       }
       m_out.EndLine();
