@@ -4,9 +4,7 @@
 #include "cartsim/frame_buffer.h"
 #include "cartsim/frame_service.h"
 #include "cartsim/sound_service.h"
-#ifdef CARTSIM_WITH_CARD_SERVICE
 #include "cartsim/card/card_service.h"
-#endif
 
 namespace cartsim {
 
@@ -55,7 +53,6 @@ bool InstallSoundMemory(Console& console, const ConsoleOptions& options, std::st
 }
 
 bool InstallCardManager(Console& console, const ConsoleOptions& options, std::string* error) {
-#ifdef CARTSIM_WITH_CARD_SERVICE
   CardServiceOptions card;
   for (size_t slot = 0; slot < CardService::SLOTS; ++slot) {
     card.slots[slot].inserted = options.card_inserted[slot];
@@ -66,11 +63,6 @@ bool InstallCardManager(Console& console, const ConsoleOptions& options, std::st
   auto service = CardService::Create(console, card, error);
   if (!service) return false;
   console.Install(SERVICE_CARD, std::move(service));
-#else
-  (void)console;
-  (void)options;
-  (void)error;
-#endif
   return true;
 }
 

@@ -17,6 +17,15 @@ if(SUITE_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# suite_add_program(NAME name SOURCES files... [LIBS targets...])
+# One of the suite's programs; every program lands in <build>/bin.
+function(suite_add_program)
+  cmake_parse_arguments(P "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${P_NAME} ${P_SOURCES})
+  target_link_libraries(${P_NAME} PRIVATE ${P_LIBS} suite_warnings)
+  set_target_properties(${P_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()
+
 # suite_add_test(NAME name SOURCES files... [LIBS targets...] [ENV VAR=value...])
 # One GoogleTest executable; each of its tests becomes a ctest test.
 function(suite_add_test)

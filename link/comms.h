@@ -64,8 +64,9 @@ COMMS_API bool ReadRegComms(LinkRecord& link, int reserved);
 COMMS_API bool SetCommsPort(LinkRecord& link);
 // Closes the port.
 COMMS_API bool RestoreCommsPort(LinkRecord& link);
-// The modal "Setting Port" dialog; true when the user saved new settings.
-COMMS_API bool DialogBoxComms(LinkRecord& link, int reserved);
+// The modal "Setting Port" dialog, DialogBoxComms, is in
+// link/dialog/port_dialog.h (library comms_dialog), so that this library
+// loads no window system.
 
 // Starts command `code`: the cartridge has taken it when this returns true.
 COMMS_API bool SendMarvexComm(LinkRecord& link, uint8_t code);

@@ -13,9 +13,8 @@
 #include "platform/application.h"
 #include "platform/qt_interactions.h"
 
-#ifdef WINDOW_DEMO_PORT_DIALOG
 #include "link/comms.h"
-#endif
+#include "link/dialog/port_dialog.h"
 
 int main(int argc, char** argv) {
   platform::Application app(argc, argv, "window_demo");
@@ -41,11 +40,9 @@ int main(int argc, char** argv) {
       window.Command(0);
       common::ShowPopupMenuAtCursor(&window, window.Menus(), 0);
     } else if (what == "port") {
-#ifdef WINDOW_DEMO_PORT_DIALOG
       comms::LinkRecord link;
       comms::ReadRegComms(link, 0);
       comms::DialogBoxComms(link, 0);
-#endif
     }
   });
   return app.Run();

@@ -1,0 +1,197 @@
+#include "cheatsmith/app/cheat_dialog.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "cheatsmith/app/dialog_ids.h"
+#include "cheatsmith/app/program_texts.h"
+#include "cheatsmith/app/up_down_control.h"
+#include "common/choose_file_name.h"
+#include "platform/fonts.h"
+
+namespace cheatsmith {
+namespace {
+
+constexpr int DIALOG_WIDTH_UNITS = 147;
+constexpr int DIALOG_HEIGHT_UNITS = 225;
+constexpr int FONT_POINTS = 9;
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string PathBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+// Dialog units: a quarter of the font's average character width across,
+// an eighth of its height down.
+class DialogUnits {
+public:
+  explicit DialogUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    static const QString LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    m_x = std::max(1, (metrics.horizontalAdvance(LETTERS) / 26 + 1) / 2);
+    m_y = std::max(1, metrics.height());
+  }
+  QRect Rect(int x, int y, int w, int h) const { return {X(x), Y(y), X(w), Y(h)}; }
+  int X(int units) const { return units * m_x / 4; }
+  int Y(int units) const { return units * m_y / 8; }
+
+private:
+  int m_x = 1;
+  int m_y = 1;
+};
+
+} // namespace
+
+uint32_t ReadUnsignedField(const QString& text) {
+  const QString trimmed = text.trimmed();
+  for (QChar c : trimmed) {
+    if (c < '0' || c > '9') return 0;
+  }
+  bool ok = false;
+  const qulonglong value = trimmed.toULongLong(&ok);
+  return ok && value <= 0xFFFFFFFFull ? static_cast<uint32_t>(value) : 0;
+}
+
+CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interactions, QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_settings(settings), m_interactions(interactions) {
+  setWindowTitle(Text(DIALOG_CAPTION_TEXT));
+  setModal(true);
+  QFont font = platform::JapaneseFont(false, FONT_POINTS);
+  font.setFamilies({Text(DIALOG_FONT_NAME), font.family()});
+  setFont(font);
+  const DialogUnits du(font);
+
+  auto button = [&](int id, std::string_view text, QRect place) {
+    auto* b = new QPushButton(Text(text), this);
+    b->setObjectName(QString::number(id));
+    b->setGeometry(place);
+    return b;
+  };
+  auto edit = [&](int id, QRect place) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::number(id));
+    e->setGeometry(place);
+    return e;
+  };
+  auto check = [&](int id, std::string_view text, QRect place) {
+    auto* c = new QCheckBox(Text(text), this);
+    c->setObjectName(QString::number(id));
+    c->setGeometry(place);
+    return c;
+  };
+  // A label keeps its right edge; a font wider than the original one makes
+  // it grow to the left rather than cut its text.
+  auto label = [&](std::string_view text, QRect place) {
+    auto* l = new QLabel(Text(text), this);
+    const int width = std::max(place.width(), l->sizeHint().width());
+    const int left = std::max(0, place.right() + 1 - width);
+    l->setGeometry(left, place.y(), place.right() + 1 - left, place.height());
+  };
+
+  // In tab order, as the resource lists them.
+  QPushButton* ok = button(IDC_OK, OK_TEXT, du.Rect(6, 195, 50, 14));
+  QPushButton* cancel = button(IDC_CANCEL, CANCEL_TEXT, du.Rect(90, 195, 50, 14));
+  m_spin = new UpDownControl(this);
+  m_spin->setObjectName(QString::number(IDC_BLOCK_SPIN));
+  m_spin->setGeometry(du.Rect(56, 123, 9, 13));
+  m_input = edit(IDC_INPUT, du.Rect(35, 19, 81, 12));
+  QPushButton* input_browse = button(IDC_INPUT_BROWSE, BROWSE_TEXT, du.Rect(119, 19, 12, 12));
+  label(IN_LABEL_TEXT, du.Rect(23, 22, 8, 8));
+  m_output = edit(IDC_OUTPUT, du.Rect(35, 44, 81, 12));
+  QPushButton* output_browse = button(IDC_OUTPUT_BROWSE, BROWSE_TEXT, du.Rect(119, 44, 12, 12));
+  label(OUT_LABEL_TEXT, du.Rect(20, 45, 11, 8));
+  m_block_size = edit(IDC_BLOCK_SIZE, du.Rect(40, 123, 13, 13));
+  label(BLOCK_SIZE_LABEL_TEXT, du.Rect(6, 126, 29, 8));
+  m_nonheader = check(IDC_NONHEADER, NONHEADER_TEXT, du.Rect(13, 147, 54, 10));
+  m_discompile = check(IDC_DISCOMPILE, DISCOMPILE_TEXT, du.Rect(13, 167, 56, 10));
+  m_comment = edit(IDC_COMMENT, du.Rect(47, 91, 81, 12));
+  label(COMMENT_LABEL_TEXT, du.Rect(13, 94, 30, 8));
+  m_readonly = check(IDC_READONLY, READONLY_TEXT, du.Rect(77, 147, 54, 10));
+  m_icon = edit(IDC_ICON, du.Rect(34, 67, 81, 12));
+  QPushButton* icon_browse = button(IDC_ICON_BROWSE, BROWSE_TEXT, du.Rect(119, 67, 12, 12));
+  label(ICON_LABEL_TEXT, du.Rect(17, 69, 14, 8));
+  m_autosize = check(IDC_AUTOSIZE, AUTOSIZE_TEXT, du.Rect(77, 167, 40, 10));
+
+  const QList<QWidget*> order = {
+      ok,          cancel,       m_input,   input_browse, m_output, output_browse, m_block_size,
+      m_nonheader, m_discompile, m_comment, m_readonly,   m_icon,   icon_browse,   m_autosize};
+  for (qsizetype k = 1; k < order.size(); ++k) setTabOrder(order[k - 1], order[k]);
+
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, [this] {
+    ReadFields();
+    done(DIALOG_RESULT_RUN);
+  });
+  connect(cancel, &QPushButton::clicked, this, [this] { done(DIALOG_RESULT_END); });
+  connect(input_browse, &QPushButton::clicked, this, [this] { Browse(IDC_INPUT_BROWSE); });
+  connect(output_browse, &QPushButton::clicked, this, [this] { Browse(IDC_OUTPUT_BROWSE); });
+  connect(icon_browse, &QPushButton::clicked, this, [this] { Browse(IDC_ICON_BROWSE); });
+
+  setFixedSize(du.X(DIALOG_WIDTH_UNITS), du.Y(DIALOG_HEIGHT_UNITS));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  Fill();
+  ok->setFocus();
+}
+
+QWidget* CheatDialog::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
+
+void CheatDialog::reject() { done(DIALOG_RESULT_END); }
+
+void CheatDialog::Fill() {
+  m_input->setText(PathText(m_settings.input_path));
+  m_output->setText(PathText(m_settings.output_path));
+  m_icon->setText(PathText(m_settings.icon_path));
+  m_comment->setText(QString::fromStdString(m_settings.comment));
+  m_nonheader->setChecked(m_settings.nonheader);
+  m_discompile->setChecked(m_settings.discompile);
+  m_readonly->setChecked(m_settings.readonly);
+  m_autosize->setChecked(m_settings.autosize);
+  m_spin->SetBuddy(m_block_size);
+  m_spin->SetRange(1, static_cast<int>(MAX_CHOSEN_BLOCK_SIZE));
+  m_spin->SetPosition(static_cast<int>(std::min<uint32_t>(m_settings.block_size, MAX_CHOSEN_BLOCK_SIZE)));
+}
+
+void CheatDialog::ReadFields() {
+  m_settings.input_path = PathBytes(m_input->text());
+  m_settings.output_path = PathBytes(m_output->text());
+  m_settings.icon_path = PathBytes(m_icon->text());
+  m_settings.comment = m_comment->text().toStdString();
+  m_settings.nonheader = m_nonheader->isChecked();
+  m_settings.discompile = m_discompile->isChecked();
+  m_settings.readonly = m_readonly->isChecked();
+  m_settings.block_size = ReadUnsignedField(m_block_size->text());
+  m_settings.autosize = m_autosize->isChecked();
+  if (m_settings.autosize) m_settings.block_size = MAX_CHOSEN_BLOCK_SIZE;
+}
+
+void CheatDialog::Browse(int id) {
+  struct Target {
+    std::string_view title;
+    std::string* setting;
+    QLineEdit* field;
+    uint32_t flags;
+    bool save;
+  };
+  const Target target =
+      id == IDC_INPUT_BROWSE
+          ? Target{INFILE_TITLE, &m_settings.input_path, m_input, common::OFN_FILEMUSTEXIST, false}
+      : id == IDC_OUTPUT_BROWSE
+          ? Target{OUTFILE_TITLE, &m_settings.output_path, m_output, common::OFN_OVERWRITEPROMPT, true}
+          : Target{BMPFILE_TITLE, &m_settings.icon_path, m_icon, common::OFN_FILEMUSTEXIST, false};
+  common::ChooseFileName(m_interactions, this, target.title, {}, nullptr, *target.setting, {}, target.flags,
+                         target.save);
+  target.field->setText(PathText(*target.setting));
+}
+
+} // namespace cheatsmith

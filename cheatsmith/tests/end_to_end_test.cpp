@@ -1,0 +1,124 @@
+// The real cheatsmith binary, run headless: no DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM, so every message goes to standard error.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cheatsmith/core/code_list_compiler.h"
+#include "cheatsmith/core/code_list_decompiler.h"
+#include "cheatsmith/core/icon.h"
+#include "cheatsmith/core/messages.h"
+#include "cheatsmith/core/save_file.h"
+#include "cheatsmith/app/front_end.h"
+#include "cheatsmith/app/program_texts.h"
+#include "cheatsmith/tests/test_files.h"
+
+namespace cheatsmith {
+namespace {
+
+using test::Bytes;
+using test::ReadBytes;
+using test::ToBytes;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class EndToEnd : public test::ScratchFolder {
+protected:
+  void SetUp() override {
+    ScratchFolder::SetUp();
+    test::WriteBytes(Path("codes.txt"), ToBytes(test::CODE_LIST));
+    test::WriteBytes(Path("icon.bmp"), test::IconBmp());
+  }
+
+  // Runs the program in the scratch folder; words are quoted for the shell.
+  Outcome Run(const std::vector<std::string>& words) {
+    std::string command = "cd '" + m_dir.string() +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                          std::string(CHEATSMITH_PATH) + "'";
+    for (const std::string& word : words) command += " '" + word + "'";
+    command += " >'" + Path(".out") + "' 2>'" + Path(".err") + "'";
+    Outcome outcome;
+    const int status = std::system(command.c_str());
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const Bytes out = ReadBytes(Path(".out")), err = ReadBytes(Path(".err"));
+    outcome.out.assign(out.begin(), out.end());
+    outcome.err.assign(err.begin(), err.end());
+    std::filesystem::remove(Path(".out"));
+    std::filesystem::remove(Path(".err"));
+    return outcome;
+  }
+
+  static std::string Line(std::string_view text) {
+    return std::string(CAPTION_TEXT) + ": " + std::string(text) + "\n";
+  }
+};
+
+TEST_F(EndToEnd, CompilesAndDecompilesWithoutADisplay) {
+  Outcome compiled = Run({"-g", "./codes.txt"});
+  EXPECT_EQ(compiled.status, 0);
+  EXPECT_EQ(compiled.err, "");
+  const Bytes save = ReadBytes(Path("codes.mxd"));
+  ASSERT_EQ(save.size(), NAME_HEADER_SIZE + 8192);
+  EXPECT_EQ(save[NAME_HEADER_SIZE + 0x105], 0);
+
+  Outcome decompiled = Run({"-g", "-d", Path("codes.mxd"), Path("back.txt")});
+  EXPECT_EQ(decompiled.status, 0);
+  EXPECT_EQ(decompiled.err, "");
+  EXPECT_EQ(ReadBytes(Path("back.txt")), ToBytes(test::CODE_LIST));
+}
+
+TEST_F(EndToEnd, ReadOnlySaveWithIconAndComment) {
+  Outcome run = Run({"-r", "-g", "codes.txt", "!", "icon.bmp", "ignored", "Title"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Bytes save = ReadBytes(Path("codes.mxd"));
+  ASSERT_EQ(save.size(), NAME_HEADER_SIZE + 8192);
+  EXPECT_EQ(save[NAME_HEADER_SIZE + READ_ONLY_OFFSET], 1);
+  const auto icon = LoadIcon(test::IconBmp());
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(
+      std::equal(icon->bitmap.begin(), icon->bitmap.end(), save.begin() + NAME_HEADER_SIZE + BITMAP_OFFSET));
+  // "T" becomes its full-width form 0x82 0x73.
+  EXPECT_EQ(save[NAME_HEADER_SIZE + TITLE_OFFSET], 0x82);
+  EXPECT_EQ(save[NAME_HEADER_SIZE + TITLE_OFFSET + 1], 0x73);
+  const DecompileResult text = DecompileDataFile(save);
+  ASSERT_TRUE(text.Ok());
+  EXPECT_EQ(text.text, ToBytes(test::CODE_LIST));
+}
+
+TEST_F(EndToEnd, MessagesGoToStandardErrorWithAStatus) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  } rows[] = {
+      {"usage", {"-?", "codes.txt"}, 0, Line(USAGE_TEXT.substr(0, USAGE_TEXT.size() - 2))},
+      {"missing input", {"-g", "none.txt"}, EXIT_RUN_FAILED, Line(FILE_NOT_FOUND_TEXT)},
+      {"syntax error", {"-g", "-h", "icon.bmp"}, EXIT_RUN_FAILED, Line(SyntaxErrorMessage(1))},
+      {"output name given", {"-g", "-b", "1", "codes.txt", "out.mxd", "!", "x"}, 0, ""},
+      {"dialog without a display", {"codes.txt"}, EXIT_NO_DISPLAY, Line(NO_DISPLAY_TEXT)},
+  };
+  for (const Row& row : rows) {
+    std::string expected = row.err;
+    // Lines of the box end in LF alone here.
+    std::erase(expected, '\r');
+    const Outcome outcome = Run(row.words);
+    EXPECT_EQ(outcome.status, row.status) << row.name;
+    EXPECT_EQ(outcome.err, expected) << row.name;
+    EXPECT_EQ(outcome.out, "") << row.name;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"codes.txt", "icon.bmp", "out.mxd"}));
+}
+
+} // namespace
+} // namespace cheatsmith

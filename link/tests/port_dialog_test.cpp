@@ -1,0 +1,106 @@
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "link/dialog/port_dialog.h"
+#include "platform/tests/test_app.h"
+
+namespace {
+
+// Each test has its own configuration folder.
+class PortDialog : public ::testing::Test {
+protected:
+  void SetUp() override {
+    platform_test::TestApp();
+    config = std::filesystem::path(::testing::TempDir()) /
+             ("port_dialog_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(config);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  }
+
+  // Runs `edit` on the dialog once it is shown, then presses `button`.
+  static void WhenShown(std::function<void(QDialog&)> edit, QDialogButtonBox::StandardButton button) {
+    QTimer::singleShot(0, [edit, button] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), "Setting Port");
+      edit(*dialog);
+      dialog->findChild<QDialogButtonBox*>("buttons")->button(button)->click();
+    });
+  }
+
+  std::filesystem::path config;
+};
+
+TEST_F(PortDialog, SavesEditedSettingsAndHandsThemToTheRecord) {
+  comms::LinkRecord link;
+  ASSERT_TRUE(comms::ReadRegComms(link, 0));
+  bool host_enabled_for_builtin = true;
+  WhenShown(
+      [&](QDialog& d) {
+        EXPECT_TRUE(d.findChild<QRadioButton*>("transport_builtin")->isChecked()) << "the default";
+        host_enabled_for_builtin = d.findChild<QLineEdit*>("host")->isEnabled();
+        d.findChild<QRadioButton*>("transport_tcp")->setChecked(true);
+        d.findChild<QLineEdit*>("host")->setText("localhost");
+        d.findChild<QSpinBox*>("port")->setValue(7777);
+        d.findChild<QSpinBox*>("timeout")->setValue(500);
+      },
+      QDialogButtonBox::Ok);
+  EXPECT_TRUE(comms::DialogBoxComms(link, 0));
+  EXPECT_FALSE(host_enabled_for_builtin);
+  const comms::PortSettings saved = comms::LoadPortSettings();
+  EXPECT_EQ(saved.transport, comms::Transport::Tcp);
+  EXPECT_EQ(saved.host, "localhost");
+  EXPECT_EQ(saved.tcp_port, 7777);
+  EXPECT_EQ(saved.timeout_ms, 500u);
+  EXPECT_EQ(comms::CurrentPortSettings(link), saved);
+}
+
+TEST_F(PortDialog, CancelChangesNothing) {
+  comms::LinkRecord link;
+  ASSERT_TRUE(comms::ReadRegComms(link, 0));
+  WhenShown([](QDialog& d) { d.findChild<QRadioButton*>("transport_unix")->setChecked(true); },
+            QDialogButtonBox::Cancel);
+  EXPECT_FALSE(comms::DialogBoxComms(link, 0));
+  EXPECT_FALSE(std::filesystem::exists(comms::PortSettingsPath()));
+  EXPECT_EQ(comms::CurrentPortSettings(link).transport, comms::Transport::BuiltIn);
+}
+
+TEST_F(PortDialog, BadSettingsKeepTheDialogOpenWithTheReason) {
+  comms::LinkRecord link;
+  ASSERT_TRUE(comms::ReadRegComms(link, 0));
+  QString reason;
+  WhenShown(
+      [&](QDialog& d) {
+        d.findChild<QRadioButton*>("transport_unix")->setChecked(true);
+        d.findChild<QLineEdit*>("socket")->setText("");
+        d.findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(d.isVisible()) << "OK with an empty socket path must not close";
+        reason = d.findChild<QLabel*>("error")->text();
+      },
+      QDialogButtonBox::Cancel);
+  EXPECT_FALSE(comms::DialogBoxComms(link, 0));
+  EXPECT_TRUE(reason.contains("socket path")) << reason.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(comms::PortSettingsPath()));
+}
+
+TEST_F(PortDialog, IsNotShownOutsideTheUiThread) {
+  comms::LinkRecord link;
+  bool saved = true;
+  std::thread([&] { saved = comms::DialogBoxComms(link, 0); }).join();
+  EXPECT_FALSE(saved);
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#include "spuenc/app/encode_file.h"
+
+#include "base/file_io.h"
+#include "spuenc/core/adpcm_encoder.h"
+#include "spuenc/core/vag_file.h"
+#include "spuenc/core/wav_header.h"
+#include "spuenc/app/messages.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+namespace spuenc {
+namespace {
+
+constexpr int CHUNK_SAMPLES = 3584; // 128 blocks of 28
+
+struct Options {
+  bool loop = false;
+  bool header = false;
+  std::string input_path;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Scans the arguments in order; nothing when an unknown option stops it.
+std::optional<Options> ScanArguments(std::span<const std::string> args) {
+  Options options;
+  for (const std::string& arg : args) {
+    if (arg.empty() || arg[0] != '-') {
+      options.input_path = arg; // a later name replaces an earlier one
+      continue;
+    }
+    const char letter = arg.size() > 1 ? arg[1] : '\0';
+    if (letter == 'L' || letter == 'l') {
+      options.loop = true;
+    } else if (letter == 'H' || letter == 'h') {
+      options.header = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+size_t ReadUpTo(std::FILE* file, uint8_t* buffer, size_t size) { return std::fread(buffer, 1, size, file); }
+
+int Fail(std::FILE* out, const char* message, int status, const std::string& path = {}) {
+  std::fprintf(out, message, path.c_str());
+  return status;
+}
+
+int WavFailure(std::FILE* out, WavCheck check) {
+  switch (check) {
+  case WavCheck::NotWav:
+    return Fail(out, MSG_NOT_WAV, STATUS_NOT_WAV);
+  case WavCheck::NotPcm:
+    return Fail(out, MSG_NOT_PCM, STATUS_NOT_PCM);
+  case WavCheck::NotMono:
+    return Fail(out, MSG_NOT_MONO, STATUS_NOT_MONO);
+  case WavCheck::Not16Bit:
+    return Fail(out, MSG_NOT_16BIT, STATUS_NOT_16BIT);
+  case WavCheck::NoDataChunk:
+    return Fail(out, MSG_NO_DATA, STATUS_NO_DATA);
+  case WavCheck::Ok:
+    break;
+  }
+  return STATUS_OK;
+}
+
+} // namespace
+
+int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
+  const std::optional<Options> options = ScanArguments(args);
+  if (!options) return Fail(out, MSG_BAD_OPTION, STATUS_USAGE);
+  if (options->input_path.empty()) return Fail(out, USAGE_TEXT, STATUS_USAGE);
+  // Paths are kept whole, whatever their length: nothing here truncates one.
+  const std::string& input_path = options->input_path;
+
+  File input(std::fopen(input_path.c_str(), "rb"));
+  if (!input) return Fail(out, MSG_NOT_FOUND, STATUS_NOT_FOUND, input_path);
+
+  std::array<uint8_t, WAV_FORMAT_BYTES> head{};
+  const size_t head_size = ReadUpTo(input.get(), head.data(), head.size());
+  const WavFormat format = CheckWavFormat(std::span(head).first(head_size));
+  if (format.check != WavCheck::Ok) return WavFailure(out, format.check);
+
+  std::array<uint8_t, WAV_DATA_HEADER_BYTES> chunk{};
+  size_t chunk_size = 0;
+  if (fseeko(input.get(), static_cast<off_t>(format.data_chunk_offset), SEEK_SET) == 0) {
+    chunk_size = ReadUpTo(input.get(), chunk.data(), chunk.size());
+  }
+  const WavData data = CheckDataChunk(std::span(chunk).first(chunk_size));
+  if (data.check != WavCheck::Ok) return WavFailure(out, data.check);
+
+  // A data chunk that claims more bytes than the file holds is encoded
+  // with the samples that are really there, so the last real block carries
+  // the end flag. An odd last byte is ignored.
+  uint64_t data_bytes = data.data_size;
+  struct stat info {};
+  if (fstat(fileno(input.get()), &info) == 0 && S_ISREG(info.st_mode)) {
+    const uint64_t samples_start = format.data_chunk_offset + WAV_DATA_HEADER_BYTES;
+    const uint64_t file_size = static_cast<uint64_t>(info.st_size);
+    data_bytes = std::min(data_bytes, file_size > samples_start ? file_size - samples_start : 0);
+  }
+  const int64_t sample_count = static_cast<int64_t>(data_bytes / 2);
+  const int64_t block_count = (sample_count + adpcm::SAMPLES_PER_BLOCK - 1) / adpcm::SAMPLES_PER_BLOCK;
+
+  const std::string output_path = OutputPath(input_path);
+  base::AtomicFile output;
+  if (!output.Open(output_path)) return Fail(out, MSG_CANNOT_CREATE, STATUS_CANNOT_CREATE);
+
+  bool written = true;
+  if (options->header) {
+    // The data size field counts every byte after the header: the silent
+    // block and the sound's blocks, so it always matches the file length.
+    const uint32_t data_size = static_cast<uint32_t>(adpcm::BLOCK_BYTES * (1 + block_count));
+    const VagHeader header = BuildVagHeader(data_size, format.sample_rate, VagName(output_path));
+    const std::array<uint8_t, adpcm::BLOCK_BYTES> silent_block{};
+    written = output.Write(header) && output.Write(silent_block);
+  }
+
+  AdpcmEncoder encoder;
+  std::array<int16_t, CHUNK_SAMPLES> samples{};
+  std::array<uint8_t, CHUNK_SAMPLES * 2> raw{};
+  int64_t remaining = sample_count;
+  uint32_t block_index = 0;
+  while (written && remaining > 0) {
+    const int count = static_cast<int>(std::min<int64_t>(remaining, CHUNK_SAMPLES));
+    const size_t wanted = static_cast<size_t>(count) * 2;
+    if (ReadUpTo(input.get(), raw.data(), wanted) != wanted) {
+      output.Abort();
+      return Fail(out, MSG_READ_FAILED, STATUS_READ_FAILED, input_path);
+    }
+    for (int i = 0; i < count; ++i) {
+      samples[i] = static_cast<int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+    }
+    int blocks = count / adpcm::SAMPLES_PER_BLOCK;
+    if (count % adpcm::SAMPLES_PER_BLOCK != 0) {
+      std::fill(samples.begin() + count, samples.begin() + (blocks + 1) * adpcm::SAMPLES_PER_BLOCK, 0);
+      ++blocks;
+    }
+    for (int b = 0; b < blocks && written; ++b) {
+      const uint8_t flag = BlockFlag(block_index, remaining, options->loop);
+      const auto block_samples =
+          BlockSamples(samples.data() + b * adpcm::SAMPLES_PER_BLOCK, adpcm::SAMPLES_PER_BLOCK);
+      written = output.Write(encoder.EncodeBlock(block_samples, flag));
+      remaining -= adpcm::SAMPLES_PER_BLOCK;
+      ++block_index;
+    }
+  }
+
+  if (!written || !output.Commit()) return Fail(out, MSG_WRITE_FAILED, STATUS_WRITE_FAILED);
+  return STATUS_OK;
+}
+
+} // namespace spuenc
