@@ -16,9 +16,9 @@ bool ChooseFileName(platform::Interactions& interactions, QWidget* owner, std::s
     request.proposed_name = std::string(initial_directory) + "/" + path;
   }
   request.default_extension = std::string(default_extension);
-  request.overwrite_prompt = (flags & OFN_OVERWRITEPROMPT) != 0;
-  request.must_exist = (flags & OFN_FILEMUSTEXIST) != 0;
-  request.read_only = (flags & OFN_READONLY) != 0;
+  request.overwrite_prompt = (flags & CHOOSE_ASK_OVERWRITE) != 0;
+  request.must_exist = (flags & CHOOSE_MUST_EXIST) != 0;
+  request.read_only = (flags & CHOOSE_READ_ONLY) != 0;
   std::optional<std::string> chosen = interactions.ChooseFile(owner, request);
   if (!chosen || chosen->empty()) return false;
   path = std::move(*chosen);

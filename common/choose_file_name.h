@@ -13,9 +13,9 @@ class QWidget;
 namespace common {
 
 // Dialog flags the programs pass.
-inline constexpr uint32_t OFN_READONLY = 0x1;         // the read-only box starts checked
-inline constexpr uint32_t OFN_OVERWRITEPROMPT = 0x2;  // ask before overwriting (saves)
-inline constexpr uint32_t OFN_FILEMUSTEXIST = 0x1000; // only existing files (opens)
+inline constexpr uint32_t CHOOSE_READ_ONLY = 0x1;         // the read-only box starts checked
+inline constexpr uint32_t CHOOSE_ASK_OVERWRITE = 0x2;  // ask before overwriting (saves)
+inline constexpr uint32_t CHOOSE_MUST_EXIST = 0x1000; // only existing files (opens)
 
 // The filter every chooser offers after the caller's own.
 inline constexpr std::string_view ALL_FILES_TEXT = "ALL FILES(*.*)";

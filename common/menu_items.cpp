@@ -19,10 +19,10 @@ QMenu* ShowPopupMenuAtCursor(QWidget* owner, QWidget* menu, int submenu_index) {
 bool SetMenuItemState(QWidget* menu, unsigned id, uint32_t state) {
   QAction* action = platform::FindMenuCommand(menu, id);
   if (action == nullptr) return false;
-  const bool checked = (state & MFS_CHECKED) != 0;
+  const bool checked = (state & MENU_CHECKED) != 0;
   if (checked) action->setCheckable(true);
   action->setChecked(checked);
-  action->setEnabled((state & MFS_DISABLED) == 0);
+  action->setEnabled((state & MENU_GREYED) == 0);
   return true;
 }
 
@@ -30,14 +30,14 @@ uint32_t MenuItemState(const QWidget* menu, unsigned id) {
   const QAction* action = platform::FindMenuCommand(menu, id);
   if (action == nullptr) return 0;
   uint32_t state = 0;
-  if (!action->isEnabled()) state |= MFS_DISABLED;
-  if (action->isCheckable() && action->isChecked()) state |= MFS_CHECKED;
+  if (!action->isEnabled()) state |= MENU_GREYED;
+  if (action->isCheckable() && action->isChecked()) state |= MENU_CHECKED;
   return state;
 }
 
 uint32_t ToggleMenuItemCheck(QWidget* menu, unsigned id) {
   if (platform::FindMenuCommand(menu, id) == nullptr) return 0;
-  const uint32_t state = MenuItemState(menu, id) ^ MFS_CHECKED;
+  const uint32_t state = MenuItemState(menu, id) ^ MENU_CHECKED;
   SetMenuItemState(menu, id, state);
   return state;
 }

@@ -11,8 +11,8 @@ class QWidget;
 namespace common {
 
 // State word bits of a menu item.
-inline constexpr uint32_t MFS_DISABLED = 0x3; // greyed
-inline constexpr uint32_t MFS_CHECKED = 0x8;
+inline constexpr uint32_t MENU_GREYED = 0x3; // greyed
+inline constexpr uint32_t MENU_CHECKED = 0x8;
 
 // Pops up submenu `submenu_index` of `menu` (or `menu` itself for -1) with
 // its top left corner at the mouse position. The chosen item arrives as an
@@ -21,14 +21,14 @@ inline constexpr uint32_t MFS_CHECKED = 0x8;
 QMenu* ShowPopupMenuAtCursor(QWidget* owner, QWidget* menu, int submenu_index);
 
 // Replaces the whole state of item `id`: 0 enabled and unchecked,
-// MFS_DISABLED greyed, MFS_CHECKED checked. False when there is no such item.
+// MENU_GREYED greyed, MENU_CHECKED checked. False when there is no such item.
 bool SetMenuItemState(QWidget* menu, unsigned id, uint32_t state);
 
-// The item's state word (MFS_DISABLED and MFS_CHECKED bits), 0 for no such item.
+// The item's state word (MENU_GREYED and MENU_CHECKED bits), 0 for no such item.
 uint32_t MenuItemState(const QWidget* menu, unsigned id);
 
 // Flips the check mark of item `id` and returns its new state word;
-// MFS_CHECKED set means it is now checked. 0 for no such item.
+// MENU_CHECKED set means it is now checked. 0 for no such item.
 uint32_t ToggleMenuItemCheck(QWidget* menu, unsigned id);
 
 } // namespace common

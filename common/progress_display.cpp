@@ -79,14 +79,14 @@ ProgressDisplay::~ProgressDisplay() {
 
 void ProgressDisplay::Start() {
   m_percentage = 0;
-  OnUiThread(&m_status_bar, [this] { m_status_bar.SetText(m_part, QString(), platform::SBT_OWNERDRAW); });
+  OnUiThread(&m_status_bar, [this] { m_status_bar.SetText(m_part, QString(), platform::STATUS_OWNER_DRAWN); });
   m_timers.Set(PROGRESS_TIMER_ID, PROGRESS_TIMER_MS, [this] { Tick(); });
 }
 
 void ProgressDisplay::Stop() {
   m_timers.Kill(PROGRESS_TIMER_ID);
   OnUiThread(&m_status_bar, [this] {
-    m_status_bar.SetText(m_part, QString(), platform::SBT_NOBORDERS);
+    m_status_bar.SetText(m_part, QString(), platform::STATUS_NO_BORDERS);
     m_status_bar.repaint();
   });
 }

@@ -57,12 +57,12 @@ struct KeyRow {
 };
 
 constexpr KeyRow KEY_ROWS[] = {
-    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},       {Qt::Key_Return, VK_RETURN},
-    {Qt::Key_Enter, VK_RETURN},   {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE},
-    {Qt::Key_PageUp, VK_PRIOR},   {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
-    {Qt::Key_Home, VK_HOME},      {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},
-    {Qt::Key_Right, VK_RIGHT},    {Qt::Key_Down, VK_DOWN},     {Qt::Key_Insert, VK_INSERT},
-    {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Backspace, key::BACKSPACE}, {Qt::Key_Tab, key::TAB},       {Qt::Key_Return, key::ENTER},
+    {Qt::Key_Enter, key::ENTER},   {Qt::Key_Escape, key::ESCAPE}, {Qt::Key_Space, key::SPACE},
+    {Qt::Key_PageUp, key::PAGE_UP},   {Qt::Key_PageDown, key::PAGE_DOWN}, {Qt::Key_End, key::END},
+    {Qt::Key_Home, key::HOME},      {Qt::Key_Left, key::LEFT},     {Qt::Key_Up, key::UP},
+    {Qt::Key_Right, key::RIGHT},    {Qt::Key_Down, key::DOWN},     {Qt::Key_Insert, key::INSERT},
+    {Qt::Key_Delete, key::DELETE},
 };
 
 } // namespace

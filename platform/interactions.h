@@ -18,7 +18,7 @@ namespace platform {
 
 enum class Buttons { Ok, OkCancel, YesNo, RetryCancel };
 
-// Values are the classic dialog answer codes (IDOK, IDCANCEL, ...).
+// Values are the suite's answer codes, fixed so that they can be stored and compared.
 enum class Answer { Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };
 
 // One entry of a file chooser's type list: the text shown and the patterns

@@ -33,7 +33,7 @@ void StatusBar::SetParts(std::vector<int> right_edges) {
 
 void StatusBar::SetText(int part, const QString& text, unsigned flags) {
   if (part < 0 || part >= PartCount()) return;
-  m_parts[part].text = (flags & SBT_OWNERDRAW) ? QString() : text;
+  m_parts[part].text = (flags & STATUS_OWNER_DRAWN) ? QString() : text;
   m_parts[part].flags = flags;
   update(PartRect(part).adjusted(-1, -1, 1, 1));
 }
@@ -67,7 +67,7 @@ void StatusBar::paintEvent(QPaintEvent*) {
     const QRect rect = PartRect(i);
     if (rect.isEmpty()) continue;
     const Part& part = m_parts[i];
-    if (!(part.flags & SBT_NOBORDERS)) {
+    if (!(part.flags & STATUS_NO_BORDERS)) {
       QStyleOptionFrame frame;
       frame.initFrom(this);
       frame.rect = rect;
@@ -75,7 +75,7 @@ void StatusBar::paintEvent(QPaintEvent*) {
       frame.state |= QStyle::State_Sunken;
       style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
     }
-    if (part.flags & SBT_OWNERDRAW) {
+    if (part.flags & STATUS_OWNER_DRAWN) {
       if (m_draw) {
         painter.save();
         m_draw(painter, i, rect);

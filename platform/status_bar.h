@@ -6,7 +6,7 @@
 // shows a text or is drawn by the owner: an owner-drawn part calls the draw
 // handler with a painter on the bar (bar coordinates) and the part's
 // rectangle. Parts are drawn sunken unless the text's flags say
-// SBT_NOBORDERS.
+// STATUS_NO_BORDERS.
 
 #include <functional>
 #include <vector>
@@ -16,8 +16,8 @@
 
 namespace platform {
 
-inline constexpr unsigned SBT_NOBORDERS = 0x100;
-inline constexpr unsigned SBT_OWNERDRAW = 0x1000;
+inline constexpr unsigned STATUS_NO_BORDERS = 0x100;
+inline constexpr unsigned STATUS_OWNER_DRAWN = 0x1000;
 
 class StatusBar : public QWidget {
 public:
@@ -27,7 +27,7 @@ public:
 
   void SetParts(std::vector<int> right_edges);
   int PartCount() const { return static_cast<int>(m_parts.size()); }
-  // SBT_OWNERDRAW in `flags` makes the part owner-drawn (the text unused).
+  // STATUS_OWNER_DRAWN in `flags` makes the part owner-drawn (the text unused).
   void SetText(int part, const QString& text, unsigned flags = 0);
   QString Text(int part) const;
   unsigned Flags(int part) const;

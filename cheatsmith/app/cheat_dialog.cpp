@@ -185,10 +185,10 @@ void CheatDialog::Browse(int id) {
   };
   const Target target =
       id == IDC_INPUT_BROWSE
-          ? Target{INFILE_TITLE, &m_settings.input_path, m_input, common::OFN_FILEMUSTEXIST, false}
+          ? Target{INFILE_TITLE, &m_settings.input_path, m_input, common::CHOOSE_MUST_EXIST, false}
       : id == IDC_OUTPUT_BROWSE
-          ? Target{OUTFILE_TITLE, &m_settings.output_path, m_output, common::OFN_OVERWRITEPROMPT, true}
-          : Target{BMPFILE_TITLE, &m_settings.icon_path, m_icon, common::OFN_FILEMUSTEXIST, false};
+          ? Target{OUTFILE_TITLE, &m_settings.output_path, m_output, common::CHOOSE_ASK_OVERWRITE, true}
+          : Target{BMPFILE_TITLE, &m_settings.icon_path, m_icon, common::CHOOSE_MUST_EXIST, false};
   common::ChooseFileName(m_interactions, this, target.title, {}, nullptr, *target.setting, {}, target.flags,
                          target.save);
   target.field->setText(PathText(*target.setting));

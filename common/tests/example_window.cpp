@@ -65,7 +65,7 @@ ExampleWindow::ExampleWindow(platform::Interactions& ui, platform::SoundDevice& 
   platform::ConnectMenuCommands(m_menus, [this](unsigned id) { Command(id); });
   // Save is greyed while there is nothing to save, checked each time a menu opens.
   platform::OnMenuOpening(m_menus, [this] {
-    common::SetMenuItemState(m_menus, CMD_SAVE, m_words.empty() ? common::MFS_DISABLED : 0);
+    common::SetMenuItemState(m_menus, CMD_SAVE, m_words.empty() ? common::MENU_GREYED : 0);
   });
   setMenuBar(m_menus);
 
@@ -131,7 +131,7 @@ void ExampleWindow::Command(unsigned id) {
     common::ToggleMenuItemCheck(m_menus, CMD_IGNORE_LOOP);
     break;
   case CMD_SCALED:
-    m_picture->SetScaled((common::ToggleMenuItemCheck(m_menus, CMD_SCALED) & common::MFS_CHECKED) != 0);
+    m_picture->SetScaled((common::ToggleMenuItemCheck(m_menus, CMD_SCALED) & common::MENU_CHECKED) != 0);
     break;
   case CMD_COPY:
     CopyWords();
@@ -150,13 +150,13 @@ bool ExampleWindow::OnListInput(int kind, uint8_t key) {
     DeleteSelected();
     return true;
   case platform::InputKind::KeyDown:
-    if (key == platform::VK_DELETE)
+    if (key == platform::key::DELETE)
       DeleteSelected();
     else if (key == 'C')
       CopyWords();
-    else if (key == platform::VK_SPACE || key == platform::VK_RETURN)
+    else if (key == platform::key::SPACE || key == platform::key::ENTER)
       PlaySelected();
-    else if (key == platform::VK_ESCAPE)
+    else if (key == platform::key::ESCAPE)
       close();
     else
       return false;
@@ -169,7 +169,7 @@ bool ExampleWindow::OnListInput(int kind, uint8_t key) {
 void ExampleWindow::Open() {
   static constexpr common::FilterPair bmp{"BMP FILE(*.BMP)", "*.BMP;*.bmp"};
   std::string path;
-  if (!common::ChooseFileName(m_ui, this, "Open Picture", "", &bmp, path, "", common::OFN_FILEMUSTEXIST,
+  if (!common::ChooseFileName(m_ui, this, "Open Picture", "", &bmp, path, "", common::CHOOSE_MUST_EXIST,
                               false)) {
     return;
   }
@@ -199,7 +199,7 @@ void ExampleWindow::Open() {
 
 void ExampleWindow::Save() {
   static constexpr common::FilterPair txt{"TEXT FILE(*.TXT)", "*.TXT;*.txt"};
-  if (!common::ChooseFileName(m_ui, this, "Save Words", "", &txt, m_path, "TXT", common::OFN_OVERWRITEPROMPT,
+  if (!common::ChooseFileName(m_ui, this, "Save Words", "", &txt, m_path, "TXT", common::CHOOSE_ASK_OVERWRITE,
                               true)) {
     return;
   }

@@ -68,7 +68,7 @@ TEST_F(ExampleWindowTest, MenuCheckMarksAndThePopup) {
   window.show();
   window.Command(example::CMD_SCALED);
   EXPECT_TRUE(window.Picture()->Scaled());
-  EXPECT_EQ(common::MenuItemState(window.Menus(), example::CMD_SCALED), common::MFS_CHECKED);
+  EXPECT_EQ(common::MenuItemState(window.Menus(), example::CMD_SCALED), common::MENU_CHECKED);
   platform::FindMenuCommand(window.Menus(), example::CMD_SCALED)->trigger(); // as chosen from the menu
   EXPECT_FALSE(window.Picture()->Scaled());
   EXPECT_EQ(common::MenuItemState(window.Menus(), example::CMD_SCALED), 0u);
@@ -87,7 +87,7 @@ TEST_F(ExampleWindowTest, MenuCheckMarksAndThePopup) {
   EXPECT_EQ(window.List()->count(), 0);
   QTest::keyClick(window.List(), Qt::Key_Delete); // nothing selected: no question
   QTest::mousePress(window.List()->viewport(), Qt::RightButton, {}, at);
-  EXPECT_EQ(common::MenuItemState(window.Menus(), example::CMD_SAVE), common::MFS_DISABLED);
+  EXPECT_EQ(common::MenuItemState(window.Menus(), example::CMD_SAVE), common::MENU_GREYED);
   file->close();
 }
 
@@ -144,7 +144,7 @@ TEST_F(ExampleWindowTest, TransferDrawsTheProgressBarFromTheWorkersCounters) {
   waited.start();
   while (window.progress_done.load() < 2048 && waited.elapsed() < 20000) QTest::qWait(5);
   platform::ProcessPendingEvents();
-  EXPECT_EQ(window.Status()->Flags(0), platform::SBT_OWNERDRAW);
+  EXPECT_EQ(window.Status()->Flags(0), platform::STATUS_OWNER_DRAWN);
   // Timer 3 repaints the bar every 300 ms; wait for a tick to show it.
   const int y = 3 + window.Status()->PartRect(0).height() / 2;
   auto bar_length = [&] {
@@ -163,7 +163,7 @@ TEST_F(ExampleWindowTest, TransferDrawsTheProgressBarFromTheWorkersCounters) {
   while (window.TransferRunning() && waited.elapsed() < 20000) QTest::qWait(5);
   platform::ProcessPendingEvents();
   EXPECT_EQ(window.Status()->Text(1), "done.");
-  EXPECT_EQ(window.Status()->Flags(0), platform::SBT_NOBORDERS);
+  EXPECT_EQ(window.Status()->Flags(0), platform::STATUS_NO_BORDERS);
 }
 
 } // namespace

@@ -20,8 +20,8 @@
 
 namespace {
 
-using common::MFS_CHECKED;
-using common::MFS_DISABLED;
+using common::MENU_CHECKED;
+using common::MENU_GREYED;
 
 class WindowRoutines : public ::testing::Test {
 protected:
@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(WindowRoutines, ToggleMenuItemCheckFlipsTheMarkByIdentifier) {
-  EXPECT_EQ(common::ToggleMenuItemCheck(&bar, 40002), MFS_CHECKED);
+  EXPECT_EQ(common::ToggleMenuItemCheck(&bar, 40002), MENU_CHECKED);
   QAction* item = platform::FindMenuCommand(&bar, 40002);
   EXPECT_TRUE(item->isChecked());
   EXPECT_EQ(common::ToggleMenuItemCheck(&bar, 40002), 0u);
@@ -53,10 +53,10 @@ TEST_F(WindowRoutines, SetMenuItemStateReplacesTheWholeState) {
     bool checked;
   };
   constexpr Row rows[] = {
-      {"grey an enabled item", 0, MFS_DISABLED, false, false},
-      {"0 on a checked item", MFS_CHECKED, 0, true, false},
-      {"0 on a grey checked item", MFS_DISABLED | MFS_CHECKED, 0, true, false},
-      {"grey keeps no check", MFS_CHECKED, MFS_DISABLED, false, false},
+      {"grey an enabled item", 0, MENU_GREYED, false, false},
+      {"0 on a checked item", MENU_CHECKED, 0, true, false},
+      {"0 on a grey checked item", MENU_GREYED | MENU_CHECKED, 0, true, false},
+      {"grey keeps no check", MENU_CHECKED, MENU_GREYED, false, false},
   };
   QAction* item = platform::FindMenuCommand(&bar, 40001);
   for (const Row& row : rows) {
@@ -69,7 +69,7 @@ TEST_F(WindowRoutines, SetMenuItemStateReplacesTheWholeState) {
   }
   EXPECT_FALSE(common::SetMenuItemState(&bar, 12345, 0));
   // Items directly on the bar are found as well.
-  EXPECT_TRUE(common::SetMenuItemState(&bar, 40003, MFS_DISABLED));
+  EXPECT_TRUE(common::SetMenuItemState(&bar, 40003, MENU_GREYED));
   EXPECT_FALSE(platform::FindMenuCommand(&bar, 40003)->isEnabled());
 }
 
@@ -155,7 +155,7 @@ TEST(ProgressDisplay, RepaintsFromTheCountersOnTimer3) {
 
   std::thread([&] { display.Start(); }).join(); // from a worker, as a transfer does
   platform::ProcessPendingEvents();
-  EXPECT_EQ(bar.Flags(0), platform::SBT_OWNERDRAW);
+  EXPECT_EQ(bar.Flags(0), platform::STATUS_OWNER_DRAWN);
   EXPECT_EQ(timers.Period(common::PROGRESS_TIMER_ID), common::PROGRESS_TIMER_MS);
 
   auto bar_length = [&] {
@@ -181,7 +181,7 @@ TEST(ProgressDisplay, RepaintsFromTheCountersOnTimer3) {
   std::thread([&] { display.Stop(); }).join();
   platform::ProcessPendingEvents();
   EXPECT_FALSE(timers.IsActive(common::PROGRESS_TIMER_ID));
-  EXPECT_EQ(bar.Flags(0), platform::SBT_NOBORDERS);
+  EXPECT_EQ(bar.Flags(0), platform::STATUS_NO_BORDERS);
   EXPECT_EQ(bar_length(), 0);
 }
 
@@ -191,11 +191,11 @@ TEST(ChooseFileName, BuildsTheRequestAndFillsThePathOnlyWhenConfirmed) {
   std::string path = "shot.bmp";
   ui.QueueFile(std::nullopt);
   EXPECT_FALSE(common::ChooseFileName(ui, nullptr, "Save Picture", "", &bmp, path, "BMP",
-                                      common::OFN_OVERWRITEPROMPT, true));
+                                      common::CHOOSE_ASK_OVERWRITE, true));
   EXPECT_EQ(path, "shot.bmp") << "cancel leaves the proposed name";
   ui.QueueFile("/home/u/shot.bmp");
   EXPECT_TRUE(common::ChooseFileName(ui, nullptr, "Save Picture", "", &bmp, path, "BMP",
-                                     common::OFN_OVERWRITEPROMPT, true));
+                                     common::CHOOSE_ASK_OVERWRITE, true));
   EXPECT_EQ(path, "/home/u/shot.bmp");
 
   const platform::FileRequest& save = ui.Shown()[0].request;
@@ -214,7 +214,7 @@ TEST(ChooseFileName, BuildsTheRequestAndFillsThePathOnlyWhenConfirmed) {
   ui.QueueFile("/data/card.bin");
   std::string open_path;
   EXPECT_TRUE(common::ChooseFileName(ui, nullptr, "Open", "", nullptr, open_path, "",
-                                     common::OFN_FILEMUSTEXIST | common::OFN_READONLY, false));
+                                     common::CHOOSE_MUST_EXIST | common::CHOOSE_READ_ONLY, false));
   const platform::FileRequest& open = ui.Shown()[2].request;
   EXPECT_FALSE(open.save);
   ASSERT_EQ(open.filters.size(), 1u);

@@ -80,7 +80,7 @@ TEST_F(Widgets, StatusBarPartsTextsAndOwnerDrawing) {
     drawn.push_back(part);
     painter.fillRect(rect, Qt::red);
   });
-  bar.SetText(0, "ignored", platform::SBT_OWNERDRAW);
+  bar.SetText(0, "ignored", platform::STATUS_OWNER_DRAWN);
   EXPECT_EQ(bar.Text(0), "");
   const QImage image = bar.grab().toImage();
   EXPECT_EQ(drawn, std::vector<int>{0});
@@ -97,7 +97,7 @@ TEST_F(Widgets, InputHookSeesKeysAndClicksBeforeTheList) {
   std::vector<platform::InputEvent> seen;
   platform::InstallInputHook(&list, [&](const platform::InputEvent& event) {
     seen.push_back(event);
-    return event.virtual_key == platform::VK_DOWN; // take Down away from the list
+    return event.virtual_key == platform::key::DOWN; // take Down away from the list
   });
   QTest::keyClick(&list, Qt::Key_Delete);
   QTest::keyClick(&list, Qt::Key_W);
@@ -110,8 +110,8 @@ TEST_F(Widgets, InputHookSeesKeysAndClicksBeforeTheList) {
   QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
   QTest::mousePress(list.viewport(), Qt::RightButton, {}, at);
 
-  const std::vector<uint8_t> keys = {platform::VK_DELETE, 'W', platform::VK_ESCAPE, platform::VK_DOWN,
-                                     platform::VK_END};
+  const std::vector<uint8_t> keys = {platform::key::DELETE, 'W', platform::key::ESCAPE, platform::key::DOWN,
+                                     platform::key::END};
   size_t k = 0;
   bool double_click = false, right = false;
   for (const platform::InputEvent& e : seen) {

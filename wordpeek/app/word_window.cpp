@@ -115,7 +115,7 @@ bool WordWindow::OnListInput(const platform::InputEvent& input) {
   }
   if (input.kind != InputKind::KeyDown) return false;
   switch (input.virtual_key) {
-  case platform::VK_DELETE:
+  case platform::key::DELETE:
     Delete();
     m_list->setFocus();
     return true;
@@ -126,7 +126,7 @@ bool WordWindow::OnListInput(const platform::InputEvent& input) {
     CopyToClipboard();
     m_list->setFocus();
     return true;
-  case platform::VK_ESCAPE:
+  case platform::key::ESCAPE:
     close();
     return true;
   default:
