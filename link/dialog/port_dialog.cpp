@@ -23,13 +23,30 @@ namespace comms {
 namespace {
 
 constexpr char DIALOG_TITLE[] = "Setting Port";
+const std::string DAMAGE_TEXT =
+    "The settings file is damaged; the defaults stand in for it, and OK saves these settings over it. ";
 
 // Widgets carry object names so that tests and accessibility tools find them.
 class PortDialog final : public QDialog {
 public:
-  PortDialog(const PortSettings& current, QWidget* owner) : QDialog(owner) {
+  // `damage`: why the settings file could not be used, when it could not.
+  PortDialog(const PortSettings& current, const std::optional<base::Error>& damage, QWidget* owner)
+      : QDialog(owner) {
     setWindowTitle(DIALOG_TITLE);
     setObjectName("SettingPort");
+
+    // The settings shown are the defaults that stand in for a damaged file;
+    // OK replaces the file with them.
+    m_damage = new QLabel(this);
+    m_damage->setObjectName("damage");
+    m_damage->setStyleSheet("color: #a00000");
+    m_damage->setWordWrap(true);
+    m_damage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (damage) {
+      m_damage->setText(QString::fromStdString(DAMAGE_TEXT + damage->Message()));
+    } else {
+      m_damage->hide();
+    }
 
     m_builtin = new QRadioButton("Built-in simulated cartridge", this);
     m_tcp = new QRadioButton("TCP connection to a cartsim server", this);
@@ -70,6 +87,7 @@ public:
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_damage);
     layout->addWidget(new QLabel("Connect to the console through:", this));
     layout->addWidget(m_builtin);
     layout->addWidget(m_tcp);
@@ -142,6 +160,7 @@ private:
   QLineEdit* m_socket;
   QSpinBox* m_timeout;
   QLabel* m_error;
+  QLabel* m_damage;
   PortSettings m_saved;
 };
 
@@ -153,7 +172,8 @@ bool DialogBoxComms(LinkRecord& link, int reserved) {
   // and its UI thread.
   const QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (app == nullptr || QThread::currentThread() != app->thread()) return false;
-  PortDialog dialog(CurrentPortSettings(link), QApplication::activeWindow());
+  PortDialog dialog(CurrentPortSettings(link), LoadPortSettingsChecked().damage,
+                    QApplication::activeWindow());
   if (dialog.exec() != QDialog::Accepted) return false;
   UsePortSettings(link, dialog.Saved());
   return true;
