@@ -4,10 +4,13 @@
 
 #include "link/dialog/port_dialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +27,7 @@ namespace {
 
 constexpr char DIALOG_TITLE[] = "Setting Port";
 const std::string DAMAGE_TEXT =
-    "The settings file is damaged; the defaults stand in for it, and OK saves these settings over it. ";
+    "The settings file is damaged; the defaults stand in for it, and OK saves these settings over it.\n";
 
 // Widgets carry object names so that tests and accessibility tools find them.
 class PortDialog final : public QDialog {
@@ -74,6 +77,14 @@ public:
     m_error->setObjectName("error");
     m_error->setStyleSheet("color: #a00000");
     m_error->setWordWrap(true);
+
+    // Paths and host names are shown whole: the fields are as wide as 40
+    // average characters, or as their text when it is longer.
+    for (QLineEdit* field : {m_host, m_socket}) {
+      const QFontMetrics metrics(field->font());
+      const int text = metrics.horizontalAdvance(field->text()) + 2 * metrics.averageCharWidth();
+      field->setMinimumWidth(std::max(40 * metrics.averageCharWidth(), text));
+    }
 
     auto* fields = new QFormLayout;
     fields->addRow("Host:", m_host);

@@ -127,6 +127,27 @@ TEST_F(PortDialog, SaysWhereTheSettingsFileIsDamagedAndOkReplacesIt) {
   EXPECT_FALSE(shown);
 }
 
+TEST_F(PortDialog, ShowsTheWholeSocketPathAndHost) {
+  comms::PortSettings settings;
+  settings.transport = comms::Transport::Unix;
+  settings.socket_path = "/run/user/1000/a/folder/deep/down/in/the/tree/of/folders/cartsim.sock";
+  settings.host = "cartridge-bridge.workbench.example.org";
+  ASSERT_TRUE(comms::SavePortSettings(settings));
+  comms::LinkRecord link;
+  ASSERT_TRUE(comms::ReadRegComms(link, 0));
+  WhenShown(
+      [](QDialog& d) {
+        for (const char* name : {"socket", "host"}) {
+          const auto* field = d.findChild<QLineEdit*>(name);
+          const int text = field->fontMetrics().horizontalAdvance(field->text());
+          // The frame and the text margins take a few pixels of each side.
+          EXPECT_GE(field->width() - 8, text) << name;
+        }
+      },
+      QDialogButtonBox::Cancel);
+  EXPECT_FALSE(comms::DialogBoxComms(link, 0));
+}
+
 TEST_F(PortDialog, IsNotShownOutsideTheUiThread) {
   comms::LinkRecord link;
   bool saved = true;
