@@ -1,5 +1,6 @@
 #include "framegrab/app/manual_snap_dialog.h"
 
+#include <algorithm>
 #include <string>
 
 #include <QCheckBox>
@@ -70,11 +71,16 @@ ManualSnapDialog::ManualSnapDialog(SnapRequest& request, platform::Interactions&
     label->setGeometry(places[i].text);
     m_edits[i] = new QLineEdit(this);
     m_edits[i]->setObjectName(QString::number(places[i].id));
-    m_edits[i]->setGeometry(places[i].edit);
+    // Wide enough for four digits whatever the font.
+    QRect edit = places[i].edit;
+    edit.setWidth(std::max(edit.width(), metrics.horizontalAdvance("0000") + 10));
+    m_edits[i]->setGeometry(edit);
   }
   m_box24 = new QCheckBox("24bit", this);
   m_box24->setObjectName(QString::number(ID_BOX_24BIT));
-  m_box24->setGeometry(du(93, 36, 30, 10));
+  QRect box = du(93, 36, 30, 10);
+  box.setSize(box.size().expandedTo(m_box24->sizeHint()));
+  m_box24->setGeometry(box);
 }
 
 QLineEdit* ManualSnapDialog::Edit(ManualField field) const { return m_edits[static_cast<int>(field)]; }
