@@ -36,7 +36,7 @@ namespace framegrab {
 namespace {
 
 // The window background outside the picture (the classic inactive border grey).
-const QColor BACKGROUND(212, 208, 200);
+constexpr QRgb BACKGROUND = qRgb(212, 208, 200);
 
 QImage ImageOf(const Picture& picture) {
   const auto info = InfoHeader(picture);
@@ -78,7 +78,7 @@ GrabWindow::GrabWindow(comms::LinkRecord& link, platform::Interactions& ui, std:
   m_view = new platform::DibView(client);
   m_view->setAutoFillBackground(true);
   QPalette palette = m_view->palette();
-  palette.setColor(QPalette::Window, BACKGROUND);
+  palette.setColor(QPalette::Window, QColor(BACKGROUND));
   m_view->setPalette(palette);
   m_view->setFocusPolicy(Qt::StrongFocus);
   column->addWidget(m_view);

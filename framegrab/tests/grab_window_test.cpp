@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "framegrab/core/bmp_file.h"
 #include "link/builtin_console.h"
 #include "link/comms.h"
+#include "link/tests/link_rig.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
 #include "platform/dib.h"
@@ -363,6 +365,44 @@ TEST_F(GrabWindowTest, ClosingWhileASnapRunsLetsGoOfTheBuffers) {
   m_window->close();
   EXPECT_EQ(m_closed, 1);
   m_window.reset(); // cancels and waits for the worker
+}
+
+// The whole way over TCP: a 24-bit picture served by cartsim, snapped by
+// the window and saved.
+TEST_F(GrabWindowTest, AutoSnapAndSaveOverTcp) {
+  m_window.reset();
+  const fs::path source = m_dir / "source.ppm";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "P6\n6 3\n255\n";
+    for (int i = 0; i < 6 * 3 * 3; ++i) out.put(static_cast<char>(i * 5));
+  }
+  cartsim::ConsoleOptions options;
+  options.picture_path = source.string();
+  options.frame_depth = cartsim::FrameDepth::Bits24;
+  linktest::Rig rig(linktest::Way::Tcp, options);
+  ASSERT_TRUE(rig.ok);
+  GrabWindow window(rig.link, m_ui, "");
+  window.show();
+  QAction* autosnap = platform::FindMenuCommand(window.Menus(), CMD_AUTOSNAP);
+  autosnap->trigger();
+  for (int i = 0; i < 2000 && window.SnapRunning(); ++i) {
+    platform::ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(window.SnapRunning());
+  ASSERT_EQ(window.CurrentImage().size(), QSize(6, 3));
+  EXPECT_EQ(window.CurrentImage().pixel(0, 0), qRgb(0, 5, 10));
+  EXPECT_EQ(window.CurrentImage().pixel(5, 2), qRgb(255, 4, 9)); // bytes 51 to 53, times 5
+
+  const fs::path saved = m_dir / "saved.bmp";
+  m_ui.QueueFile(saved.string());
+  platform::FindMenuCommand(window.Menus(), CMD_SAVE_BMP)->trigger();
+  // 6 pixels of 3 bytes make 18, padded to 20: 54 + 3 x 20 bytes.
+  EXPECT_EQ(fs::file_size(saved), 114u);
+  QImage reread(QString::fromStdString(saved.string()));
+  EXPECT_EQ(reread.convertToFormat(QImage::Format_RGB32),
+            window.CurrentImage().convertToFormat(QImage::Format_RGB32));
 }
 
 } // namespace
