@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <span>
+#include <system_error>
 #include <thread>
 
 #include <QAction>
@@ -179,12 +180,18 @@ bool GrabWindow::StartSnap(const SnapRequest* manual) {
   m_progress->Start();
   m_worker_running.store(true, std::memory_order_release);
   const std::optional<SnapRequest> request = manual ? std::optional(*manual) : std::nullopt;
-  std::thread([this, request] {
-    const bool ok = Snap(m_link, request ? &*request : nullptr, *m_spare).Ok();
-    // A failed snap ends silently: the old picture stays.
-    platform::PostToUi(this, [this, ok] { FinishSnap(ok); });
+  try {
+    std::thread([this, request] {
+      const bool ok = Snap(m_link, request ? &*request : nullptr, *m_spare).Ok();
+      // A failed snap ends silently: the old picture stays.
+      platform::PostToUi(this, [this, ok] { FinishSnap(ok); });
+      m_worker_running.store(false, std::memory_order_release);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: as a snap that failed at once.
     m_worker_running.store(false, std::memory_order_release);
-  }).detach();
+    FinishSnap(false);
+  }
   return true;
 }
 
