@@ -14,24 +14,13 @@
 
 #include "framegrab/app/window_ids.h"
 #include "framegrab/core/messages.h"
+#include "platform/dialog_units.h"
 #include "platform/fonts.h"
 #include "platform/interactions.h"
 
 namespace framegrab {
-namespace {
 
-// The dialog's layout in dialog units: a quarter of the font's average
-// character width across, an eighth of its height down.
-struct Units {
-  int across;
-  int down;
-  QRect operator()(int x, int y, int w, int h) const {
-    return QRect(x * across / 4, y * down / 8, w * across / 4, h * down / 8);
-  }
-};
-
-} // namespace
-
+// The layout is given in dialog units, tied to the dialog's font.
 ManualSnapDialog::ManualSnapDialog(SnapRequest& request, platform::Interactions& ui,
                                    std::function<void()> start_snap)
     : QDialog(nullptr,
@@ -41,7 +30,8 @@ ManualSnapDialog::ManualSnapDialog(SnapRequest& request, platform::Interactions&
   setWindowTitle("Manual Snap");
   setFont(platform::JapaneseFont(false, 9));
   const QFontMetrics metrics(font());
-  const Units du{std::max(4, metrics.averageCharWidth()), std::max(8, metrics.height())};
+  const platform::DialogUnits units(font());
+  const auto du = [&units](int x, int y, int w, int h) { return units.Rect(x, y, w, h); };
   setFixedSize(du(0, 0, 195, 53).size());
 
   auto* ok = new QPushButton("OK", this);
