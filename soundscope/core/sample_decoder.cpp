@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "spuenc/core/adpcm_block.h"
 
 namespace soundscope {
@@ -24,6 +28,18 @@ constexpr std::array<DecoderFilter, adpcm::FILTER_COUNT> MakeDecoderFilters() {
 }
 constexpr std::array<DecoderFilter, adpcm::FILTER_COUNT> DECODER_FILTERS = MakeDecoderFilters();
 
+#if defined(__SSE2__)
+// Branch-free: a clamp by comparison would branch, and decoded sound clips
+// often enough for mispredictions to cost more than the whole chain. The
+// conversion rounds by the current rounding mode, which is to nearest with
+// halves to even unless a program changes it.
+inline int16_t RoundAndClamp(double v) {
+  __m128d x = _mm_set_sd(v);
+  x = _mm_max_sd(x, _mm_set_sd(-32768.0));
+  x = _mm_min_sd(x, _mm_set_sd(32767.0));
+  return static_cast<int16_t>(_mm_cvtsd_si32(x));
+}
+#else
 // 1.5 * 2^52: adding and subtracting it leaves a double rounded to an
 // integer, halves to even, for any value of magnitude below 2^51.
 constexpr double ROUNDING_BIAS = 6755399441055744.0;
@@ -36,6 +52,7 @@ inline int16_t RoundAndClamp(double v) {
   const double r = (c + ROUNDING_BIAS) - ROUNDING_BIAS;
   return static_cast<int16_t>(r);
 }
+#endif
 
 } // namespace
 
@@ -43,20 +60,23 @@ void DecodeBlock(const uint8_t* block, DecoderState& state, int16_t* out) {
   const int filter = adpcm::BlockFilter(block[0]);
   const int shift = adpcm::BlockShift(block[0]);
   const DecoderFilter f = filter < adpcm::FILTER_COUNT ? DECODER_FILTERS[filter] : DECODER_FILTERS[0];
-  // The scaled values do not depend on the history: make them all first so
-  // that only the prediction is left on the chain from value to value.
-  std::array<double, SAMPLES_PER_BLOCK> d;
-  for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
-    const int32_t scaled = static_cast<int32_t>(adpcm::BlockValue(block, j) * 4096);
-    d[j] = static_cast<double>(scaled >> shift);
-  }
+  // Each byte holds two values, the low nibble first; (nibble << 12) as a
+  // 16-bit number, arithmetically shifted right, is the scaled value. The
+  // scaling is off the chain from value to value, so it overlaps with it.
   double h1 = state.h1;
   double h2 = state.h2;
-  for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
-    const double v = f.c0 * h1 + f.c1 * h2 + d[j];
+  for (int k = 0; k < SAMPLES_PER_BLOCK / 2; ++k) {
+    const uint8_t byte = block[2 + k];
+    const double d0 = static_cast<int16_t>(byte << 12) >> shift;
+    const double d1 = static_cast<int16_t>((byte & 0xF0) << 8) >> shift;
+    double v = f.c0 * h1 + f.c1 * h2 + d0;
     h2 = h1;
     h1 = v;
-    out[j] = RoundAndClamp(v);
+    out[2 * k] = RoundAndClamp(v);
+    v = f.c0 * h1 + f.c1 * h2 + d1;
+    h2 = h1;
+    h1 = v;
+    out[2 * k + 1] = RoundAndClamp(v);
   }
   state.h1 = h1;
   state.h2 = h2;
