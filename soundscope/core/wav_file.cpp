@@ -30,6 +30,10 @@ void WriteHeaderAndData(base::ByteWriter& w, std::span<const int16_t> pcm, uint3
 
 } // namespace
 
+std::string LoopComment(size_t start, size_t end) {
+  return "loop start " + std::to_string(start) + ", end " + std::to_string(end) + " (sample frames)";
+}
+
 std::vector<uint8_t> BuildWavFile(std::span<const int16_t> pcm, uint32_t rate) {
   std::vector<uint8_t> file;
   file.reserve(WAV_HEADER_BYTES + pcm.size() * 2);
@@ -41,11 +45,19 @@ std::vector<uint8_t> BuildWavFile(std::span<const int16_t> pcm, uint32_t rate) {
 std::vector<uint8_t> BuildLoopedWavFile(std::span<const int16_t> pcm, uint32_t rate,
                                         std::optional<size_t> loop_start) {
   if (!loop_start || *loop_start >= pcm.size() || rate == 0) return BuildWavFile(pcm, rate);
+  const size_t last = pcm.size() - 1;
+  // The comment's chunk counts its zero byte; a pad byte keeps the next
+  // chunk at an even offset.
+  const std::string comment = LoopComment(*loop_start, last);
+  const size_t comment_bytes = comment.size() + 1;
+  const size_t padded_bytes = comment_bytes + (comment_bytes & 1);
+  const uint32_t list_bytes = static_cast<uint32_t>(4 + 8 + padded_bytes);
   std::vector<uint8_t> file;
-  file.reserve(WAV_HEADER_BYTES + pcm.size() * 2 + SMPL_CHUNK_BYTES);
+  file.reserve(WAV_HEADER_BYTES + pcm.size() * 2 + SMPL_CHUNK_BYTES + 8 + list_bytes);
   base::ByteWriter w(file);
   // Samples are two bytes each, so the data chunk never needs a pad byte.
-  WriteHeaderAndData(w, pcm, rate, static_cast<uint32_t>(pcm.size() * 2 + 36 + SMPL_CHUNK_BYTES));
+  WriteHeaderAndData(w, pcm, rate,
+                     static_cast<uint32_t>(pcm.size() * 2 + 36 + SMPL_CHUNK_BYTES + 8 + list_bytes));
   WriteTag(w, "smpl");
   w.WriteU32LE(SMPL_CHUNK_BYTES - 8);
   w.WriteU32LE(0);
@@ -60,9 +72,16 @@ std::vector<uint8_t> BuildLoopedWavFile(std::span<const int16_t> pcm, uint32_t r
   w.WriteU32LE(0);
   w.WriteU32LE(0);
   w.WriteU32LE(static_cast<uint32_t>(*loop_start));
-  w.WriteU32LE(static_cast<uint32_t>(pcm.size() - 1));
+  w.WriteU32LE(static_cast<uint32_t>(last));
   w.WriteU32LE(0);
   w.WriteU32LE(0);
+  WriteTag(w, "LIST");
+  w.WriteU32LE(list_bytes);
+  WriteTag(w, "INFO");
+  WriteTag(w, "ICMT");
+  w.WriteU32LE(static_cast<uint32_t>(comment_bytes));
+  w.WriteBytes(std::span(reinterpret_cast<const uint8_t*>(comment.data()), comment.size()));
+  w.WriteZeros(padded_bytes - comment.size());
   return file;
 }
 

@@ -19,12 +19,17 @@
 //   44 cue point id 0   48 loop type 0 (forward)   52 loop start (frame)
 //   56 loop end (frame, the last one played, inclusive)
 //   60 fraction 0   64 play count 0 (forever)
-// The RIFF size then covers the smpl chunk too. (Samples are two bytes
+// Then a "LIST" chunk of type "INFO" holding one "ICMT" comment that says
+// the same for people and for tools that show only comments (sox --i,
+// ffprobe): "loop start 56, end 279 (sample frames)", zero-terminated,
+// padded to an even length.
+// The RIFF size then covers both chunks too. (Samples are two bytes
 // each, so the data chunk never needs a pad byte before it.)
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace soundscope {
@@ -32,6 +37,9 @@ namespace soundscope {
 inline constexpr size_t WAV_HEADER_BYTES = 44;
 inline constexpr size_t SMPL_CHUNK_BYTES = 68;
 inline constexpr uint32_t SMPL_UNITY_NOTE = 60;
+
+// The comment's text for a loop from frame `start` to frame `end` (inclusive).
+std::string LoopComment(size_t start, size_t end);
 
 std::vector<uint8_t> BuildWavFile(std::span<const int16_t> pcm, uint32_t rate);
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,9 +92,14 @@ TEST(WavFile, PlainLayoutOf44Bytes) {
 TEST(WavFile, LoopAsSmplChunk) {
   std::vector<int16_t> pcm(280, 5);
   const std::vector<uint8_t> file = BuildLoopedWavFile(pcm, 44100, 56);
-  ASSERT_EQ(file.size(), 604u + SMPL_CHUNK_BYTES);
+  // The comment "loop start 56, end 279 (sample frames)" has 38 characters:
+  // 39 with its zero byte, 40 with the pad byte.
+  const std::string comment = LoopComment(56, 279);
+  ASSERT_EQ(comment, "loop start 56, end 279 (sample frames)");
+  const size_t list_bytes = 8 + 4 + 8 + 40;
+  ASSERT_EQ(file.size(), 604u + SMPL_CHUNK_BYTES + list_bytes);
   const uint8_t* p = file.data();
-  EXPECT_EQ(base::LoadU32LE(p + 4), 596u + SMPL_CHUNK_BYTES);
+  EXPECT_EQ(base::LoadU32LE(p + 4), 596u + SMPL_CHUNK_BYTES + list_bytes);
   const uint8_t* s = p + 604;
   EXPECT_EQ(std::string(s, s + 4), "smpl");
   EXPECT_EQ(base::LoadU32LE(s + 4), 60u);
@@ -102,6 +110,13 @@ TEST(WavFile, LoopAsSmplChunk) {
   EXPECT_EQ(base::LoadU32LE(s + 52), 56u);  // loop start
   EXPECT_EQ(base::LoadU32LE(s + 56), 279u); // last frame of the loop
   EXPECT_EQ(base::LoadU32LE(s + 64), 0u);   // forever
+  const uint8_t* l = s + SMPL_CHUNK_BYTES;
+  EXPECT_EQ(std::string(l, l + 4), "LIST");
+  EXPECT_EQ(base::LoadU32LE(l + 4), 52u);
+  EXPECT_EQ(std::string(l + 8, l + 16), "INFOICMT");
+  EXPECT_EQ(base::LoadU32LE(l + 16), 39u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(l + 20)), comment);
+  EXPECT_EQ(l + 20 + 40, file.data() + file.size());
 }
 
 TEST_F(SoundFiles, SbdLoadsReadOnlyAndRefusesOtherSizes) {
@@ -175,7 +190,7 @@ TEST_F(SoundFiles, SaveAllWritesVagAndLoopedWavPerSample) {
   EXPECT_EQ(vag, std::vector<uint8_t>(image.Bytes().begin() + 0x1010, image.Bytes().begin() + 0x1010 + 320));
   const std::vector<uint8_t> looped = ReadAll(m_dir / "001010.WAV");
   const std::vector<uint8_t> once = ReadAll(m_dir / "003000.WAV");
-  ASSERT_EQ(looped.size(), 44 + 2 * tone.size() + SMPL_CHUNK_BYTES);
+  ASSERT_GT(looped.size(), 44 + 2 * tone.size() + SMPL_CHUNK_BYTES);
   ASSERT_EQ(once.size(), 44 + 2 * tone.size());
   EXPECT_EQ(base::LoadU32LE(looped.data() + 24), 22050u);
   EXPECT_EQ(base::LoadU32LE(looped.data() + 44 + 2 * tone.size() + 52), 0u);
@@ -185,6 +200,49 @@ TEST_F(SoundFiles, SaveAllWritesVagAndLoopedWavPerSample) {
   saved = SaveAllSamples(image.Bytes(), starts, (m_dir / "none").string(), 44100);
   ASSERT_FALSE(saved.Ok());
   EXPECT_NE(saved.Failure().Message().find("001010.VAG"), std::string::npos);
+}
+
+// What an independent tool prints for a command, or nothing when the tool
+// is not installed.
+std::optional<std::string> ToolOutput(const std::string& tool, const std::string& command) {
+  if (std::system((tool + " --version > /dev/null 2>&1").c_str()) != 0 &&
+      std::system((tool + " -version > /dev/null 2>&1").c_str()) != 0) {
+    return std::nullopt;
+  }
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+TEST_F(SoundFiles, SaveAllOutputOpensInSoxAndFfprobeWithItsLoop) {
+  std::vector<int16_t> tone(28 * 20);
+  for (size_t n = 0; n < tone.size(); ++n) tone[n] = static_cast<int16_t>(8000 * std::sin(n * 0.3));
+  SoundImage image;
+  image.Encoded(0x1010, tone, true);
+  const std::vector<uint32_t> starts = ScanSamples(image.Bytes());
+  ASSERT_TRUE(SaveAllSamples(image.Bytes(), starts, m_dir.string(), 44100).Ok());
+  const std::string wav = (m_dir / "001010.WAV").string();
+
+  const auto probe =
+      ToolOutput("ffprobe", "ffprobe -v error -show_entries format_tags=comment:stream=sample_rate,"
+                            "duration_ts -of default=noprint_wrappers=1 '" +
+                                wav + "' 2>&1");
+  if (!probe) GTEST_SKIP() << "ffprobe is not installed";
+  EXPECT_NE(probe->find("sample_rate=44100"), std::string::npos) << *probe;
+  EXPECT_NE(probe->find("duration_ts=560"), std::string::npos) << *probe;
+  EXPECT_NE(probe->find("TAG:comment=loop start 0, end 559 (sample frames)"), std::string::npos) << *probe;
+
+  const auto sox = ToolOutput("sox", "sox --i '" + wav + "' 2>&1");
+  if (!sox) GTEST_SKIP() << "sox is not installed";
+  EXPECT_NE(sox->find("560 samples"), std::string::npos) << *sox;
+  // sox reads the smpl chunk as a chunk of its own, without complaint.
+  const auto chunks = ToolOutput("sox", "sox -V4 '" + wav + "' -n 2>&1");
+  EXPECT_NE(chunks->find("WAV Chunk smpl"), std::string::npos) << *chunks;
+  EXPECT_EQ(chunks->find("FAIL"), std::string::npos) << *chunks;
 }
 
 } // namespace
