@@ -7,7 +7,10 @@ namespace soundscope {
 SamplePlayer::SamplePlayer(platform::SoundDevice& device, std::span<const int16_t> pcm)
     : m_device(device), m_pcm(pcm) {}
 
-SamplePlayer::~SamplePlayer() { Shutdown(); }
+SamplePlayer::~SamplePlayer() {
+  Shutdown();
+  *m_alive = false;
+}
 
 void SamplePlayer::SetSample(size_t samples, std::optional<size_t> loop_start) {
   std::optional<uint32_t> loop_offset;
@@ -33,8 +36,10 @@ void SamplePlayer::Restart(uint32_t rate) {
   // Rate 0 plays nothing: no device is opened and no buffer waits forever.
   if (rate == 0) return;
   const uint32_t tag = m_schedule.Begin();
-  if (m_device.Open(rate, [this, tag](const platform::WaveDone& done) { OnDone(done, tag); }) !=
-      platform::SoundResult::Ok) {
+  auto on_done = [this, tag, alive = m_alive](const platform::WaveDone& done) {
+    if (*alive) OnDone(done, tag);
+  };
+  if (m_device.Open(rate, on_done) != platform::SoundResult::Ok) {
     // Without a sound device nothing is heard, and nothing is reported.
     m_schedule.End();
     return;

@@ -10,6 +10,7 @@
 // what plays and starts nothing. UI thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -51,6 +52,10 @@ private:
   LoopSchedule m_schedule;
   platform::WaveHeader m_headers[2];
   uint32_t m_session = 0; // the device's session of the playback under way
+  // Cleared when the player goes: the device may still hand back, later,
+  // buffers that the last reset returned, and keeps the handler until it is
+  // opened again.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   bool m_ignore_loop = false;
 };
 

@@ -91,6 +91,46 @@ TEST(DecodeBlock, FiltersAbove4DecodeWithoutPrediction) {
   }
 }
 
+// The decoder step by step as its definition reads, for comparison on
+// blocks of every filter and shift byte and random values.
+int16_t ReferenceValue(const uint8_t* block, int j, DecoderState& state) {
+  static const double C0[5] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
+  static const double C1[5] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
+  const int filter = block[0] >> 4 < 5 ? block[0] >> 4 : 0;
+  const int shift = block[0] & 0x0F;
+  int nibble = (block[2 + j / 2] >> (j % 2 ? 4 : 0)) & 0x0F;
+  if (nibble >= 8) nibble -= 16;
+  const int32_t d = (nibble * 4096) >> shift;
+  const double v = C0[filter] * state.h1 + C1[filter] * state.h2 + d;
+  state.h2 = state.h1;
+  state.h1 = v;
+  const double rounded = std::nearbyint(v);
+  return static_cast<int16_t>(rounded > 32767 ? 32767 : rounded < -32768 ? -32768 : rounded);
+}
+
+TEST(DecodeBlock, MatchesTheDefinitionOnEveryFilterAndShift) {
+  uint32_t seed = 12345;
+  DecoderState state;
+  DecoderState reference;
+  for (int round = 0; round < 20; ++round) {
+    for (int byte0 = 0; byte0 < 256; ++byte0) {
+      uint8_t block[16];
+      block[0] = static_cast<uint8_t>(byte0);
+      block[1] = 0;
+      for (int i = 2; i < 16; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        block[i] = static_cast<uint8_t>(seed >> 24);
+      }
+      int16_t out[28];
+      DecodeBlock(block, state, out);
+      for (int j = 0; j < 28; ++j)
+        ASSERT_EQ(out[j], ReferenceValue(block, j, reference)) << byte0 << " " << j;
+      ASSERT_EQ(state.h1, reference.h1);
+      ASSERT_EQ(state.h2, reference.h2);
+    }
+  }
+}
+
 struct LoopRow {
   const char* name;
   std::vector<uint8_t> flags;

@@ -23,6 +23,7 @@
 #include "cartsim/sound_service.h"
 #include "common/menu_items.h"
 #include "link/builtin_console.h"
+#include "link/tests/link_rig.h"
 #include "platform/application.h"
 #include "platform/menu_commands.h"
 #include "platform/recording_sound_device.h"
@@ -297,6 +298,49 @@ TEST_F(SoundscopeWindow, FirmwareAndServiceAnswersAreShownOnce) {
     }
     LoadFromPs();
     EXPECT_EQ(m_window->List()->count(), 4) << row.name;
+  }
+}
+
+TEST_F(SoundscopeWindow, ProgressBarWhileLoadingAndASecondLoadIsIgnored) {
+  cartsim::ConsoleOptions slow;
+  slow.faults.bytes_per_second = 2000000; // about a quarter of a second
+  Open(slow);
+  m_window->Command(CMD_LOAD_PS);
+  // Wait until the transfer is under way: the part is owner drawn.
+  for (int i = 0; i < 400 && m_window->Status()->Flags(1) != platform::STATUS_OWNER_DRAWN; ++i) {
+    platform::ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(m_window->Status()->Flags(1), platform::STATUS_OWNER_DRAWN);
+  EXPECT_TRUE(m_window->Loading());
+  // Meanwhile a second "Load from PS" does nothing; the first goes on.
+  m_window->Command(CMD_LOAD_PS);
+  LoadFromPs();
+  EXPECT_EQ(m_window->List()->count(), 4);
+  EXPECT_EQ(m_window->Status()->Flags(1), platform::STATUS_NO_BORDERS);
+  EXPECT_TRUE(m_ui.Shown().empty());
+}
+
+TEST_F(SoundscopeWindow, WorksAgainstACartsimServer) {
+  m_window.reset();
+  for (linktest::Way way : {linktest::Way::Tcp, linktest::Way::Unix}) {
+    linktest::Rig rig(way);
+    ASSERT_TRUE(rig.ok);
+    {
+      SoundWindow window(rig.link, m_ui, m_sound, "");
+      window.Command(CMD_LOAD_PS);
+      for (int i = 0; i < 1000 && window.Loading(); ++i) {
+        platform::ProcessPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      for (int i = 0; i < 3; ++i) platform::ProcessPendingEvents();
+      EXPECT_EQ(window.List()->count(), 4) << linktest::WayName(way);
+      QTest::keyClick(window.List(), Qt::Key_Return);
+      EXPECT_EQ(m_sound.QueuedCount(), 2u);
+    }
+    EXPECT_EQ(m_sound.QueuedCount(), 0u); // closed for good with the window
+    // The buffers its reset handed back arrive after it has gone, harmlessly.
+    platform::ProcessPendingEvents();
   }
 }
 
