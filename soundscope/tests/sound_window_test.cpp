@@ -162,6 +162,25 @@ TEST_F(SoundscopeWindow, StartsEmptyAtFullPitch) {
   EXPECT_EQ(common::MenuItemState(m_window->Menus(), CMD_IGNORE_LOOP), 0u);
 }
 
+TEST_F(SoundscopeWindow, ProposesTheCommandLineNameExceptForWav) {
+  m_window = std::make_unique<SoundWindow>(m_link, m_ui, m_sound, "memory.SBD");
+  m_ui.QueueFile(std::nullopt);
+  m_window->Command(CMD_SAVE_SBD);
+  EXPECT_EQ(m_ui.Shown().back().caption, "Save from SBD-Buffer to file");
+  EXPECT_EQ(m_ui.Shown().back().request.proposed_name, "memory.SBD");
+  EXPECT_TRUE(m_ui.Shown().back().request.overwrite_prompt);
+  m_ui.QueueFile(std::nullopt);
+  m_window->Command(CMD_LOAD_SBD);
+  EXPECT_EQ(m_ui.Shown().back().caption, "Load from File to SBD-Buffer");
+  EXPECT_EQ(m_ui.Shown().back().request.proposed_name, "memory.SBD");
+  EXPECT_TRUE(m_ui.Shown().back().request.must_exist);
+  m_ui.QueueFile(std::nullopt);
+  m_window->Command(CMD_SAVE_WAV);
+  EXPECT_EQ(m_ui.Shown().back().request.proposed_name, "");
+  // A cancelled load changes nothing and still rebuilds nothing.
+  EXPECT_EQ(m_window->List()->count(), 0);
+}
+
 TEST_F(SoundscopeWindow, LoadsTheDemoSamplesFromTheBuiltInCartridge) {
   LoadFromPs();
   std::vector<cartsim::DemoSample> demo;
