@@ -260,6 +260,23 @@ TEST_F(SoundscopeWindow, PitchKeysRestartWithoutStaleBuffers) {
   EXPECT_EQ(m_sound.OpenedRates(), (std::vector<uint32_t>{44100, 22050, 11025, 44100}));
 }
 
+TEST_F(SoundscopeWindow, SliderSetsThePitchWhenItsActionEnds) {
+  QSlider* slider = m_window->Slider();
+  // A drag changes nothing until the button is released.
+  slider->setSliderDown(true);
+  slider->setSliderPosition(1024);
+  EXPECT_EQ(m_window->Status()->Text(0), "44100Hz");
+  slider->setSliderDown(false);
+  EXPECT_EQ(m_window->Status()->Text(0), "11025Hz");
+  // A key moves it at once, by one step.
+  slider->setFocus();
+  QTest::keyClick(slider, Qt::Key_Right);
+  EXPECT_EQ(slider->value(), 1025);
+  EXPECT_EQ(m_window->Status()->Text(0), "11036Hz");
+  QTest::keyClick(slider, Qt::Key_Home);
+  EXPECT_EQ(m_window->Status()->Text(0), "0Hz");
+}
+
 TEST_F(SoundscopeWindow, PlayingANewSampleStopsTheOldOne) {
   LoadFromPs();
   const std::vector<int16_t> second = Decoded(m_window->SampleTable()[1]);
