@@ -41,7 +41,7 @@ void ListWithIcons(benchmark::State& state, linktest::Way way) {
   CardSession session(rig->link);
   for (auto _ : state) {
     auto claim = LinkClaim::Try(rig->link);
-    const Listing listing = session.List(true);
+    const Listing listing = session.List(0, true);
     if (listing.records.size() != 15 || listing.icons.size() != 15) state.SkipWithError("listing failed");
     benchmark::DoNotOptimize(listing.icons.data());
   }
@@ -54,7 +54,7 @@ void DownloadCard(benchmark::State& state, linktest::Way way) {
   CardSession session(rig->link);
   const std::string path = "/tmp/cardvault-bench-" + std::to_string(::getpid()) + ".dat";
   for (auto _ : state) {
-    if (!session.DownloadCard(path)) state.SkipWithError("download failed");
+    if (!session.DownloadCard(0, path)) state.SkipWithError("download failed");
   }
   std::remove(path.c_str());
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(CARD_SIZE));
@@ -72,7 +72,7 @@ void UploadCard(benchmark::State& state, linktest::Way way) {
     image.assign(bytes.begin(), bytes.end());
   }
   for (auto _ : state) {
-    if (!session.UploadCard(image)) state.SkipWithError("upload failed");
+    if (!session.UploadCard(0, image)) state.SkipWithError("upload failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(CARD_SIZE));
 }

@@ -208,7 +208,7 @@ void CardWindow::UpdateMenuStates() {
 }
 
 void CardWindow::Command(unsigned id) {
-  if (!Enabled(id)) return;
+  if (m_closed || !Enabled(id)) return;
   switch (id) {
   case CMD_CHANGE_SLOT:
     ChangeSlot();
@@ -251,7 +251,7 @@ void CardWindow::Command(unsigned id) {
   }
 }
 
-void CardWindow::ShowSlot() { m_status->SetText(0, QString("   slot%1").arg(m_session.Slot() + 1)); }
+void CardWindow::ShowSlot() { m_status->SetText(0, QString("   slot%1").arg(m_slot + 1)); }
 
 void CardWindow::ShowMessage(StatusMessage message) {
   if (message == StatusMessage::Keep) return;
@@ -265,7 +265,10 @@ void CardWindow::ShowReport(const Report& report) {
   ShowMessage(report.message);
   if (!report.box.empty())
     m_ui.MessageBox(this, std::string(messages::CAPTION), report.box, platform::Buttons::Ok);
-  if (report.refresh) Command(CMD_REFRESH);
+  if (report.refresh || m_slot_listing_due) {
+    m_slot_listing_due = false;
+    Command(CMD_REFRESH);
+  }
 }
 
 void CardWindow::RunWorker(LinkClaim claim, bool progress, std::function<Report()> work) {
@@ -283,9 +286,9 @@ void CardWindow::RunWorker(LinkClaim claim, bool progress, std::function<Report(
   });
 }
 
-void CardWindow::StartListing() {
+bool CardWindow::StartListing() {
   auto claim = LinkClaim::Try(m_session.Link());
-  if (!claim) return;
+  if (!claim) return false;
   m_status->SetText(1, QString());
   m_list->clear();
   m_records.clear();
@@ -293,15 +296,22 @@ void CardWindow::StartListing() {
   m_used_blocks = 0;
   const bool with_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
   JoinWorker();
-  m_worker = std::thread([this, claim = std::move(*claim), with_icons]() mutable {
-    Listing listing = m_session.List(with_icons);
+  m_worker = std::thread([this, claim = std::move(*claim), slot = m_slot, with_icons]() mutable {
+    Listing listing = m_session.List(slot, with_icons);
     claim.Release();
     platform::PostToUi(this,
                        [this, listing = std::move(listing)]() mutable { ApplyListing(std::move(listing)); });
   });
+  return true;
 }
 
 void CardWindow::ApplyListing(Listing listing) {
+  if (m_slot_listing_due) {
+    // A listing of the slot that was chosen before: list the new one instead.
+    m_slot_listing_due = false;
+    Command(CMD_REFRESH);
+    return;
+  }
   m_list->clear();
   m_records = std::move(listing.records);
   m_used_blocks = listing.used_blocks;
@@ -328,9 +338,16 @@ void CardWindow::ShowIcons(bool shown) {
 }
 
 void CardWindow::ChangeSlot() {
-  m_session.SetSlot(static_cast<uint8_t>(1 - m_session.Slot()));
+  m_slot = static_cast<uint8_t>(1 - m_slot);
   ShowSlot();
-  StartListing();
+  // The list no longer shows the card its file numbers would be sent to:
+  // it is emptied now, and the new slot is listed as soon as the link is
+  // free (at once when it is).
+  m_list->clear();
+  m_records.clear();
+  m_icons.clear();
+  m_used_blocks = 0;
+  if (!StartListing()) m_slot_listing_due = true;
 }
 
 void CardWindow::ToggleShowIcon() {
@@ -354,7 +371,7 @@ void CardWindow::PollTick() {
   if (!m_session.LinkReady()) return;
   auto claim = LinkClaim::Try(m_session.Link());
   if (!claim) return;
-  const auto changed = m_session.PollCardChange();
+  const auto changed = m_session.PollCardChange(m_slot);
   claim->Release();
   if (!changed) {
     ShowMessage(StatusMessage::CommunicationError);
@@ -381,8 +398,8 @@ void CardWindow::DownloadFile() {
   const auto path = AskFile(messages::SAVE_DATA_TITLE, "", true);
   if (!path) return;
   const std::string name = m_records[static_cast<size_t>(row)].Name();
-  RunWorker(std::move(*claim), true, [this, row, name, path = *path] {
-    return ReportOf(m_session.DownloadFile(static_cast<uint8_t>(row), name, path));
+  RunWorker(std::move(*claim), true, [this, slot = m_slot, row, name, path = *path] {
+    return ReportOf(m_session.DownloadFile(slot, static_cast<uint8_t>(row), name, path));
   });
 }
 
@@ -391,7 +408,8 @@ void CardWindow::DownloadCard() {
   if (!claim) return;
   const auto path = AskFile(messages::SAVE_CARD_TITLE, messages::SAVE_CARD_EXTENSION, true);
   if (!path) return;
-  RunWorker(std::move(*claim), true, [this, path = *path] { return ReportOf(m_session.DownloadCard(path)); });
+  RunWorker(std::move(*claim), true,
+            [this, slot = m_slot, path = *path] { return ReportOf(m_session.DownloadCard(slot, path)); });
 }
 
 void CardWindow::DownloadIcon() {
@@ -402,8 +420,9 @@ void CardWindow::DownloadIcon() {
   const auto path = AskFile(messages::ICON_TITLE, "", true);
   if (!path) return;
   const DirectoryRecord record = m_records[static_cast<size_t>(row)];
-  RunWorker(std::move(*claim), false,
-            [this, record, path = *path] { return ReportOf(m_session.ExportIcon(record, path)); });
+  RunWorker(std::move(*claim), false, [this, slot = m_slot, record, path = *path] {
+    return ReportOf(m_session.ExportIcon(slot, record, path));
+  });
 }
 
 void CardWindow::UploadFile() {
@@ -440,10 +459,10 @@ void CardWindow::UploadFile() {
     if (plan.replaces && box(messages::ALREADY_EXISTS, platform::Buttons::OkCancel) != platform::Answer::Ok)
       return;
     auto file = std::make_shared<std::vector<uint8_t>>(std::move(*bytes));
-    RunWorker(std::move(*claim), true, [this, file, replaces = plan.replaces] {
+    RunWorker(std::move(*claim), true, [this, slot = m_slot, file, replaces = plan.replaces] {
       const auto save = CheckSaveFile(*file);
       bool deleted = false;
-      const base::Status status = m_session.UploadFile(*save, replaces, &deleted);
+      const base::Status status = m_session.UploadFile(slot, *save, replaces, &deleted);
       Report report = ReportOf(status, true);
       // Once the old file is gone the list no longer matches the card:
       // list again even when the write failed.
@@ -478,7 +497,7 @@ void CardWindow::UploadCard() {
     }
     auto image = std::make_shared<std::vector<uint8_t>>(std::move(*bytes));
     RunWorker(std::move(*claim), true,
-              [this, image] { return ReportOf(m_session.UploadCard(*image), true); });
+              [this, slot = m_slot, image] { return ReportOf(m_session.UploadCard(slot, *image), true); });
     return;
   }
 }
@@ -495,7 +514,7 @@ void CardWindow::DeleteFile() {
     return;
   auto claim = LinkClaim::Try(m_session.Link());
   if (!claim) return;
-  const base::Status status = m_session.DeleteFile(static_cast<uint8_t>(row));
+  const base::Status status = m_session.DeleteFile(m_slot, static_cast<uint8_t>(row));
   claim->Release();
   if (status)
     Command(CMD_REFRESH);

@@ -64,7 +64,8 @@ private:
   bool Enabled(unsigned id) const;
   int SelectedRow() const;
 
-  void StartListing();
+  // False when the link is busy and no listing started.
+  bool StartListing();
   void ChangeSlot();
   void ToggleShowIcon();
   void ToggleAutoCheck();
@@ -98,7 +99,10 @@ private:
   std::unique_ptr<common::ProgressDisplay> m_progress;
   std::thread m_worker;
   bool m_closed = false;
+  // The slot changed while the link was busy: list it when the link is free.
+  bool m_slot_listing_due = false;
 
+  uint8_t m_slot = 0; // the slot managed: 0 or 1
   // What the list shows: the last listing, as the window's thread keeps it.
   std::vector<DirectoryRecord> m_records;
   std::vector<QIcon> m_icons;

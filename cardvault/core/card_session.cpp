@@ -34,9 +34,9 @@ base::Result<uint16_t> FirstFrameOf(const DirectoryRecord& record) {
   return static_cast<uint16_t>((block + 1) * FRAMES_PER_BLOCK);
 }
 
-base::Result<bool> CardSession::PollCardChange() {
+base::Result<bool> CardSession::PollCardChange(uint8_t slot) {
   CardCommand poll(m_link, "card change poll");
-  if (auto s = Track(poll.Start(CMD_CHANGE_POLL, Slot())); !s) return s.Failure();
+  if (auto s = Track(poll.Start(CMD_CHANGE_POLL, slot)); !s) return s.Failure();
   const auto status = poll.ReceiveWord();
   if (!status) {
     MarkLinkFailure();

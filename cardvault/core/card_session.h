@@ -10,6 +10,9 @@
 // flags are atomics, so the window's thread may read them while a worker
 // runs an operation.
 //
+// Every operation names the slot (0 or 1) it acts on: the window's slot may
+// change while an operation runs, and the operation keeps to its own.
+//
 // Any failure of the link or of a status word inside an operation is a
 // link failure: it clears `link ready` and `card listed`, and the
 // operation's result says "Communication Error".
@@ -66,9 +69,6 @@ public:
 
   comms::LinkRecord& Link() { return m_link; }
 
-  uint8_t Slot() const { return m_slot.load(); }
-  void SetSlot(uint8_t slot) { m_slot = slot & 1; }
-
   bool LinkReady() const { return m_link_ready.load(); }
   bool CardListed() const { return m_card_listed.load(); }
   bool NoCard() const { return m_no_card.load(); }
@@ -77,24 +77,25 @@ public:
   // The directory listing: version query and service selection once per
   // connection, card status, directory, PocketStation flag, and the icons
   // when `with_icons` (256 bytes read per file).
-  Listing List(bool with_icons);
+  Listing List(uint8_t slot, bool with_icons);
 
   // Card change poll: true when the card in the slot changed.
-  base::Result<bool> PollCardChange();
+  base::Result<bool> PollCardChange(uint8_t slot);
 
   // File `number` (of the last listing, named `name`) into a save file at
   // `path`, replaced whole only once everything arrived.
-  base::Status DownloadFile(uint8_t number, const std::string& name, const std::string& path);
+  base::Status DownloadFile(uint8_t slot, uint8_t number, const std::string& name, const std::string& path);
   // The whole card into a card image file at `path`, the same way.
-  base::Status DownloadCard(const std::string& path);
+  base::Status DownloadCard(uint8_t slot, const std::string& path);
   // Writes a checked save file to the card, deleting file `replaces` first.
   // `deleted` (when given) tells whether that delete went through.
-  base::Status UploadFile(const SaveFileView& save, std::optional<uint8_t> replaces, bool* deleted = nullptr);
+  base::Status UploadFile(uint8_t slot, const SaveFileView& save, std::optional<uint8_t> replaces,
+                          bool* deleted = nullptr);
   // Writes a checked card image over the whole card.
-  base::Status UploadCard(std::span<const uint8_t> image);
-  base::Status DeleteFile(uint8_t number);
+  base::Status UploadCard(uint8_t slot, std::span<const uint8_t> image);
+  base::Status DeleteFile(uint8_t slot, uint8_t number);
   // The icon frames of the file of `record` as a BMP file at `path`.
-  base::Status ExportIcon(const DirectoryRecord& record, const std::string& path);
+  base::Status ExportIcon(uint8_t slot, const DirectoryRecord& record, const std::string& path);
   // Leaves the card service (when the window closes); the result is not examined.
   void LeaveService();
 
@@ -104,11 +105,11 @@ public:
 private:
   base::Status Track(base::Status status);
   base::Status OpenConnection();
-  base::Status LoadIcons(const std::vector<DirectoryRecord>& records, std::vector<IconHeader>& icons);
-  base::Status DeleteSequence(uint8_t number);
+  base::Status LoadIcons(uint8_t slot, const std::vector<DirectoryRecord>& records,
+                         std::vector<IconHeader>& icons);
+  base::Status DeleteSequence(uint8_t slot, uint8_t number);
 
   comms::LinkRecord& m_link;
-  std::atomic<uint8_t> m_slot{0};
   std::atomic<bool> m_link_ready{false};
   std::atomic<bool> m_card_listed{false};
   std::atomic<bool> m_no_card{false};

@@ -28,14 +28,14 @@ base::Status CardSession::OpenConnection() {
   return {};
 }
 
-base::Status CardSession::LoadIcons(const std::vector<DirectoryRecord>& records,
+base::Status CardSession::LoadIcons(uint8_t slot, const std::vector<DirectoryRecord>& records,
                                     std::vector<IconHeader>& icons) {
   icons.assign(records.size(), IconHeader{});
   for (size_t i = 0; i < records.size(); ++i) {
     const auto frame = FirstFrameOf(records[i]);
     if (!frame) return frame.Failure();
     CardCommand read(m_link, "read card memory");
-    if (auto s = read.Start(CMD_READ_CARD_MEMORY, Slot()); !s) return s;
+    if (auto s = read.Start(CMD_READ_CARD_MEMORY, slot); !s) return s;
     if (auto s = read.Word(*frame); !s) return s;
     if (auto s = read.DWord(ICON_HEADER_READ); !s) return s;
     if (!comms::RecBlock(m_link, icons[i])) return read.LinkError("receiving an icon failed");
@@ -46,7 +46,7 @@ base::Status CardSession::LoadIcons(const std::vector<DirectoryRecord>& records,
   return {};
 }
 
-Listing CardSession::List(bool with_icons) {
+Listing CardSession::List(uint8_t slot, bool with_icons) {
   Listing listing;
   m_no_card = false;
   m_card_listed = false;
@@ -67,7 +67,7 @@ Listing CardSession::List(bool with_icons) {
   }
 
   CardCommand card_status(m_link, "card status");
-  if (auto s = card_status.Start(CMD_CARD_STATUS, Slot()); !s) {
+  if (auto s = card_status.Start(CMD_CARD_STATUS, slot); !s) {
     fail(s);
     return listing;
   }
@@ -87,7 +87,7 @@ Listing CardSession::List(bool with_icons) {
   m_card_listed = true;
 
   CardCommand directory(m_link, "read directory");
-  if (auto s = directory.Start(CMD_READ_DIRECTORY, Slot()); !s) {
+  if (auto s = directory.Start(CMD_READ_DIRECTORY, slot); !s) {
     fail(s);
     return listing;
   }
@@ -122,7 +122,7 @@ Listing CardSession::List(bool with_icons) {
 
   // A failing PocketStation query is a link failure, but the list is still filled.
   CardCommand pocket(m_link, "PocketStation query");
-  base::Status pocket_status = pocket.Start(CMD_POCKET_QUERY, Slot());
+  base::Status pocket_status = pocket.Start(CMD_POCKET_QUERY, slot);
   if (pocket_status) {
     const auto flag = pocket.ReceiveByte();
     if (flag) {
@@ -135,7 +135,7 @@ Listing CardSession::List(bool with_icons) {
   if (!pocket_status) fail(pocket_status);
 
   if (!records.empty() && with_icons) {
-    if (auto s = LoadIcons(records, listing.icons); !s) {
+    if (auto s = LoadIcons(slot, records, listing.icons); !s) {
       listing.icons.clear();
       fail(s);
       return listing;

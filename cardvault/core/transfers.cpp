@@ -44,13 +44,14 @@ base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t star
 
 } // namespace
 
-base::Status CardSession::DownloadFile(uint8_t number, const std::string& name, const std::string& path) {
+base::Status CardSession::DownloadFile(uint8_t slot, uint8_t number, const std::string& name,
+                                       const std::string& path) {
   base::AtomicFile file;
   if (auto s = OpenOutput(file, path); !s) return s;
   CardCommand read(m_link, "read file");
   std::vector<uint8_t> data;
   auto transfer = [&]() -> base::Status {
-    if (auto s = read.Start(CMD_READ_FILE, Slot()); !s) return s;
+    if (auto s = read.Start(CMD_READ_FILE, slot); !s) return s;
     if (auto s = read.Byte(number); !s) return s;
     const auto blocks = read.ReceiveByte();
     if (!blocks) return blocks.Failure();
@@ -68,36 +69,38 @@ base::Status CardSession::DownloadFile(uint8_t number, const std::string& name, 
   return CommitOutput(file, path, MakeNameHeader(name), data);
 }
 
-base::Status CardSession::DownloadCard(const std::string& path) {
+base::Status CardSession::DownloadCard(uint8_t slot, const std::string& path) {
   base::AtomicFile file;
   if (auto s = OpenOutput(file, path); !s) return s;
   std::vector<uint8_t> card(CARD_SIZE);
-  if (auto s = Track(ReadCardMemory(m_link, Slot(), 0, card)); !s) {
+  if (auto s = Track(ReadCardMemory(m_link, slot, 0, card)); !s) {
     file.Abort();
     return s;
   }
   return CommitOutput(file, path, {}, card);
 }
 
-base::Status CardSession::DeleteSequence(uint8_t number) {
+base::Status CardSession::DeleteSequence(uint8_t slot, uint8_t number) {
   CardCommand remove(m_link, "delete file");
-  if (auto s = remove.Start(CMD_DELETE_FILE, Slot()); !s) return s;
+  if (auto s = remove.Start(CMD_DELETE_FILE, slot); !s) return s;
   if (auto s = remove.Byte(number); !s) return s;
   return remove.ReceiveStatus();
 }
 
-base::Status CardSession::DeleteFile(uint8_t number) { return Track(DeleteSequence(number)); }
+base::Status CardSession::DeleteFile(uint8_t slot, uint8_t number) {
+  return Track(DeleteSequence(slot, number));
+}
 
-base::Status CardSession::UploadFile(const SaveFileView& save, std::optional<uint8_t> replaces,
+base::Status CardSession::UploadFile(uint8_t slot, const SaveFileView& save, std::optional<uint8_t> replaces,
                                      bool* deleted) {
   if (deleted) *deleted = false;
   if (replaces) {
-    if (auto s = Track(DeleteSequence(*replaces)); !s) return s;
+    if (auto s = Track(DeleteSequence(slot, *replaces)); !s) return s;
     if (deleted) *deleted = true;
   }
   CardCommand write(m_link, "write file");
   auto transfer = [&]() -> base::Status {
-    if (auto s = write.Start(CMD_WRITE_FILE, Slot()); !s) return s;
+    if (auto s = write.Start(CMD_WRITE_FILE, slot); !s) return s;
     for (char c : save.name)
       if (auto s = write.Byte(static_cast<uint8_t>(c)); !s) return s;
     if (auto s = write.Byte(0); !s) return s;
@@ -115,31 +118,31 @@ base::Status CardSession::UploadFile(const SaveFileView& save, std::optional<uin
   return Track(transfer());
 }
 
-base::Status CardSession::UploadCard(std::span<const uint8_t> image) {
+base::Status CardSession::UploadCard(uint8_t slot, std::span<const uint8_t> image) {
   if (image.size() != CARD_SIZE)
     return base::Error(base::ErrorCode::BadValue, "card image: expected 131072 bytes");
   auto transfer = [&]() -> base::Status {
     CardCommand write(m_link, "write card memory");
-    if (auto s = write.Start(CMD_WRITE_CARD_MEMORY, Slot()); !s) return s;
+    if (auto s = write.Start(CMD_WRITE_CARD_MEMORY, slot); !s) return s;
     if (auto s = write.Word(0); !s) return s;
     if (auto s = write.DWord(static_cast<uint32_t>(CARD_SIZE)); !s) return s;
     if (auto s = write.CheckedBlock(image); !s) return s;
     if (auto s = write.ReceiveStatus(); !s) return s;
     CardCommand end(m_link, "end card write");
-    if (auto s = end.Start(CMD_END_CARD_WRITE, Slot()); !s) return s;
+    if (auto s = end.Start(CMD_END_CARD_WRITE, slot); !s) return s;
     return end.ReceiveStatus();
   };
   return Track(transfer());
 }
 
-base::Status CardSession::ExportIcon(const DirectoryRecord& record, const std::string& path) {
+base::Status CardSession::ExportIcon(uint8_t slot, const DirectoryRecord& record, const std::string& path) {
   const uint32_t frames = IconFrameCount(record.IconFlag());
   const auto start = FirstFrameOf(record);
   if (!start) return Track(start.Failure());
   base::AtomicFile file;
   if (auto s = OpenOutput(file, path); !s) return s;
   std::vector<uint8_t> header(HEADER_ICON_FRAMES + ICON_FRAME_SIZE * frames);
-  if (auto s = Track(ReadCardMemory(m_link, Slot(), *start, header)); !s) {
+  if (auto s = Track(ReadCardMemory(m_link, slot, *start, header)); !s) {
     file.Abort();
     return s;
   }

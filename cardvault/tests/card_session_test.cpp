@@ -76,14 +76,15 @@ TEST_P(CardSessionOnRealCards, DownloadsAndReuploadsMatchByteForByte) {
     EXPECT_TRUE(listing.icons.empty()); // no icon reads without "Show Icon"
 
     // The whole card, then each file as a save file.
-    ASSERT_TRUE(rig.session.DownloadCard(folder.Path("card.dat"))) << row.file;
+    ASSERT_TRUE(rig.session.DownloadCard(0, folder.Path("card.dat"))) << row.file;
     const auto image = ReadBack(folder.Path("card.dat"));
     EXPECT_EQ(image, rig.CardBytes(0)) << row.file;
 
     std::vector<std::vector<uint8_t>> saves;
     for (size_t i = 0; i < listing.records.size(); ++i) {
       const std::string path = folder.Path("save" + std::to_string(i));
-      const auto status = rig.session.DownloadFile(static_cast<uint8_t>(i), listing.records[i].Name(), path);
+      const auto status =
+          rig.session.DownloadFile(0, static_cast<uint8_t>(i), listing.records[i].Name(), path);
       ASSERT_TRUE(status) << row.file << ": " << status.Failure().Message();
       saves.push_back(ReadBack(path));
       const auto data = rig.FileData(0, i);
@@ -94,14 +95,13 @@ TEST_P(CardSessionOnRealCards, DownloadsAndReuploadsMatchByteForByte) {
     }
 
     // The card image over an empty card in slot 1 gives the same card.
-    rig.session.SetSlot(1);
-    ASSERT_TRUE(rig.session.UploadCard(image)) << row.file;
+    ASSERT_TRUE(rig.session.UploadCard(1, image)) << row.file;
     EXPECT_EQ(rig.CardBytes(1), image) << row.file;
 
     // Every save deleted from slot 1 and uploaded again has the same bytes
     // (a full card has no room to replace a file in place).
     for (size_t i = 0; i < saves.size(); ++i) {
-      const Listing before = rig.List(false);
+      const Listing before = rig.List(false, 1);
       if (const auto check = CheckSaveFile(saves[i]); !check) {
         // The damaged save header ("C\0" in place of "SC") cannot be uploaded.
         EXPECT_NE(saves[i][NAME_HEADER_SIZE], 'S') << row.file << " save " << i;
@@ -109,12 +109,12 @@ TEST_P(CardSessionOnRealCards, DownloadsAndReuploadsMatchByteForByte) {
       }
       const auto same = PlanUpload(saves[i], before.records, 0);
       ASSERT_TRUE(same.replaces) << row.file << " save " << i;
-      ASSERT_TRUE(rig.session.DeleteFile(*same.replaces)) << row.file;
-      const Listing now = rig.List(false);
+      ASSERT_TRUE(rig.session.DeleteFile(1, *same.replaces)) << row.file;
+      const Listing now = rig.List(false, 1);
       const auto plan = PlanUpload(saves[i], now.records, now.used_blocks);
       ASSERT_EQ(plan.verdict, UploadVerdict::Ok) << row.file << " save " << i;
       EXPECT_FALSE(plan.replaces);
-      const auto status = rig.session.UploadFile(*plan.save, std::nullopt);
+      const auto status = rig.session.UploadFile(1, *plan.save, std::nullopt);
       ASSERT_TRUE(status) << row.file << ": " << status.Failure().Message();
     }
     // Same files, same data, whatever order the blocks now have.
@@ -137,7 +137,7 @@ TEST_P(CardSessionOnRealCards, IconExportOfARealSave) {
   ASSERT_FALSE(listing.records.empty());
   for (size_t i = 0; i < listing.records.size(); ++i) {
     const std::string path = folder.Path("icon" + std::to_string(i) + ".bmp");
-    ASSERT_TRUE(rig.session.ExportIcon(listing.records[i], path));
+    ASSERT_TRUE(rig.session.ExportIcon(0, listing.records[i], path));
     const uint32_t frames = (listing.records[i].IconFlag() & 3) ? (listing.records[i].IconFlag() & 3) : 1;
     const auto bmp = ReadBack(path);
     ASSERT_EQ(bmp.size(), 118 + 128 * frames) << i;
@@ -149,7 +149,7 @@ TEST_P(CardSessionOnRealCards, DeleteRemovesThatFileOnly) {
   SessionRig rig(GetParam(), test::CardsInSlots("epsxe000.mcr"));
   const Listing listing = rig.List(false);
   ASSERT_EQ(listing.records.size(), 7u);
-  ASSERT_TRUE(rig.session.DeleteFile(2));
+  ASSERT_TRUE(rig.session.DeleteFile(0, 2));
   const Listing after = rig.List(false);
   ASSERT_EQ(after.records.size(), 6u);
   for (const DirectoryRecord& record : after.records) EXPECT_NE(record.Name(), listing.records[2].Name());

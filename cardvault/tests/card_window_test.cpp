@@ -374,5 +374,26 @@ TEST_F(CardWindowTest, RefreshDuringATransferDoesNothingAndEscCancels) {
   EXPECT_FALSE(std::filesystem::exists(folder.Path("card.dat")));
 }
 
+TEST_F(CardWindowTest, ChangingSlotDuringATransferListsTheNewSlotOnceTheLinkIsFree) {
+  auto options = test::CardsInSlots("epsxe000.mcr", "castlevania-chronicles-usa.mcd");
+  options.faults.bytes_per_second = 200000; // a card takes about 0.7 seconds
+  Open(options);
+  TempFolder folder;
+  ASSERT_EQ(m_window->List()->topLevelItemCount(), 7);
+  m_ui.QueueFile(folder.Path("card.dat"));
+  m_window->Command(CMD_DOWNLOAD_CARD);
+  // The slot changes the moment the command has started, before its worker
+  // may have sent anything.
+  QTest::keyClick(m_window->List(), Qt::Key_C);
+  // Slot 1's files are gone from the list at once: their numbers mean
+  // nothing on the card in slot 2.
+  EXPECT_EQ(m_window->Status()->Text(0), "   slot2");
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 0);
+  Settle();
+  EXPECT_EQ(ReadBack(folder.Path("card.dat")).size(), CARD_SIZE); // the download went on with slot 1
+  EXPECT_EQ(ReadBack(folder.Path("card.dat")), m_rig->CardBytes(0));
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 2);
+}
+
 } // namespace
 } // namespace cardvault

@@ -114,11 +114,11 @@ TEST(TransferFaults, FailuresLeaveTheFileThatWasThere) {
         WriteText(path, "the user's old file");
         base::Status status;
         if (std::string(file) == "save")
-          status = rig.session.DownloadFile(0, listing.records[0].Name(), path);
+          status = rig.session.DownloadFile(0, 0, listing.records[0].Name(), path);
         else if (std::string(file) == "card")
-          status = rig.session.DownloadCard(path);
+          status = rig.session.DownloadCard(0, path);
         else
-          status = rig.session.ExportIcon(listing.records[0], path);
+          status = rig.session.ExportIcon(0, listing.records[0], path);
         const bool read_file_only = std::string(row.what).find("file blocks") != std::string::npos;
         if (read_file_only && std::string(file) != "save") {
           EXPECT_TRUE(status) << name << " " << file;
@@ -147,8 +147,8 @@ TEST(TransferFaults, AnUnwritablePlaceIsAMessageBoxWithPathAndReason) {
   ASSERT_FALSE(listing.records.empty());
   const std::string path = "/nonexistent-folder/card.dat";
   for (const base::Status& status :
-       {rig.session.DownloadCard(path), rig.session.DownloadFile(0, listing.records[0].Name(), path),
-        rig.session.ExportIcon(listing.records[0], path)}) {
+       {rig.session.DownloadCard(0, path), rig.session.DownloadFile(0, 0, listing.records[0].Name(), path),
+        rig.session.ExportIcon(0, listing.records[0], path)}) {
     ASSERT_FALSE(status);
     EXPECT_EQ(status.Failure().Code(), base::ErrorCode::Io);
     const Report report = ReportOf(status);
@@ -190,7 +190,7 @@ TEST(TransferFaults, UploadsRefusedByTheCartridgeChangeNothing) {
     const auto file = OneBlockSave("BASLUS-99999NEW");
     const auto save = CheckSaveFile(file);
     ASSERT_TRUE(save);
-    const auto status = rig.session.UploadFile(*save, std::nullopt);
+    const auto status = rig.session.UploadFile(0, *save, std::nullopt);
     ASSERT_FALSE(status) << row.what;
     EXPECT_EQ(ReportOf(status, true).message, StatusMessage::CommunicationError) << row.what;
     EXPECT_FALSE(ReportOf(status, true).refresh) << row.what;
@@ -200,7 +200,7 @@ TEST(TransferFaults, UploadsRefusedByTheCartridgeChangeNothing) {
     }
     // A whole card with a bad checksum is refused the same way.
     if (std::string(row.what) == "bad checksum") {
-      ASSERT_FALSE(rig.session.UploadCard(std::vector<uint8_t>(CARD_SIZE, 0))) << row.what;
+      ASSERT_FALSE(rig.session.UploadCard(0, std::vector<uint8_t>(CARD_SIZE, 0))) << row.what;
       EXPECT_EQ(rig.CardBytes(0), card) << row.what;
     }
   }
@@ -216,7 +216,7 @@ TEST(TransferFaults, OverwritingReplacesTheListedFile) {
   ASSERT_EQ(plan.verdict, UploadVerdict::Ok);
   ASSERT_EQ(plan.replaces, std::optional<uint8_t>(1));
   bool deleted = false;
-  ASSERT_TRUE(rig.session.UploadFile(*plan.save, plan.replaces, &deleted));
+  ASSERT_TRUE(rig.session.UploadFile(0, *plan.save, plan.replaces, &deleted));
   EXPECT_TRUE(deleted);
   const auto files = rig.Files(0);
   ASSERT_EQ(files.size(), 2u);
@@ -231,7 +231,7 @@ TEST(PollFaults, ChangesAreReportedOnceAndFailuresAreLinkFailures) {
   ASSERT_EQ(rig.List().records.size(), 7u);
   auto poll = [&] {
     auto claim = LinkClaim::Try(rig.rig.link);
-    return rig.session.PollCardChange();
+    return rig.session.PollCardChange(0);
   };
   auto second = poll();
   ASSERT_TRUE(second);

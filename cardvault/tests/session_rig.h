@@ -66,9 +66,9 @@ public:
   }
 
   // Lists with icons inside a claim of the link.
-  Listing List(bool with_icons = true) {
+  Listing List(bool with_icons = true, uint8_t slot = 0) {
     auto claim = LinkClaim::Try(rig.link);
-    return claim ? session.List(with_icons) : Listing{};
+    return claim ? session.List(slot, with_icons) : Listing{};
   }
 
   linktest::Rig rig;
