@@ -52,6 +52,7 @@ BENCHMARK_CAPTURE(ListWithIcons, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMill
 void DownloadCard(benchmark::State& state, linktest::Way way) {
   auto rig = FullCardRig(way);
   CardSession session(rig->link);
+  session.List(0, false); // selects the card service
   const std::string path = "/tmp/cardvault-bench-" + std::to_string(::getpid()) + ".dat";
   for (auto _ : state) {
     if (!session.DownloadCard(0, path)) state.SkipWithError("download failed");
@@ -65,6 +66,7 @@ BENCHMARK_CAPTURE(DownloadCard, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMilli
 void UploadCard(benchmark::State& state, linktest::Way way) {
   auto rig = FullCardRig(way);
   CardSession session(rig->link);
+  session.List(0, false); // selects the card service
   std::vector<uint8_t> image;
   {
     std::lock_guard lock(rig->console->Mutex());

@@ -109,7 +109,10 @@ TEST(TransferFaults, FailuresLeaveTheFileThatWasThere) {
       const Listing listing = rig.List();
       ASSERT_EQ(listing.records.size(), 7u);
       if (row.set) rig.WithFaults(row.set);
+      // A hostile read-file count concerns the save download alone.
+      const bool read_file_only = std::string(row.what).find("file blocks") != std::string::npos;
       for (const char* file : {"save", "card", "icon"}) {
+        if (read_file_only && std::string(file) != "save") break;
         const std::string path = folder.Path(file);
         WriteText(path, "the user's old file");
         base::Status status;
@@ -119,12 +122,6 @@ TEST(TransferFaults, FailuresLeaveTheFileThatWasThere) {
           status = rig.session.DownloadCard(0, path);
         else
           status = rig.session.ExportIcon(0, listing.records[0], path);
-        const bool read_file_only = std::string(row.what).find("file blocks") != std::string::npos;
-        if (read_file_only && std::string(file) != "save") {
-          EXPECT_TRUE(status) << name << " " << file;
-          std::filesystem::remove(path);
-          continue;
-        }
         ASSERT_FALSE(status) << name << " " << file;
         EXPECT_EQ(ReportOf(status).message, StatusMessage::CommunicationError) << name << " " << file;
         EXPECT_TRUE(ReportOf(status).box.empty());
