@@ -267,6 +267,9 @@ void CardWindow::ShowReport(const Report& report) {
     m_ui.MessageBox(this, std::string(messages::CAPTION), report.box, platform::Buttons::Ok);
   if (report.refresh || m_slot_listing_due) {
     m_slot_listing_due = false;
+    // An upload that failed after its old file was deleted lists the card
+    // again; its "Communication Error" stays in sight through that listing.
+    m_failure_kept = report.message == StatusMessage::CommunicationError;
     Command(CMD_REFRESH);
   }
 }
@@ -289,7 +292,7 @@ void CardWindow::RunWorker(LinkClaim claim, bool progress, std::function<Report(
 bool CardWindow::StartListing() {
   auto claim = LinkClaim::Try(m_session.Link());
   if (!claim) return false;
-  m_status->SetText(1, QString());
+  if (!m_failure_kept) m_status->SetText(1, QString());
   m_list->clear();
   m_records.clear();
   m_icons.clear();
@@ -327,7 +330,8 @@ void CardWindow::ApplyListing(Listing listing) {
     item->setTextAlignment(COLUMN_SIZE, Qt::AlignCenter);
     if (show_icons && i < m_icons.size()) item->setIcon(COLUMN_NAME, m_icons[i]);
   }
-  ShowMessage(listing.message);
+  const bool kept = std::exchange(m_failure_kept, false);
+  ShowMessage(kept && listing.message == StatusMessage::Clear ? StatusMessage::Keep : listing.message);
 }
 
 void CardWindow::ShowIcons(bool shown) {

@@ -101,6 +101,8 @@ private:
   bool m_closed = false;
   // The slot changed while the link was busy: list it when the link is free.
   bool m_slot_listing_due = false;
+  // The listing under way leaves the failure shown before it in place.
+  bool m_failure_kept = false;
 
   uint8_t m_slot = 0; // the slot managed: 0 or 1
   // What the list shows: the last listing, as the window's thread keeps it.

@@ -395,5 +395,29 @@ TEST_F(CardWindowTest, ChangingSlotDuringATransferListsTheNewSlotOnceTheLinkIsFr
   EXPECT_EQ(m_window->List()->topLevelItemCount(), 2);
 }
 
+TEST_F(CardWindowTest, AWriteFailingAfterTheOverwriteDeleteListsTheCardAndKeepsTheError) {
+  Open(test::CardsInSlots("castlevania-chronicles-usa.mcd"));
+  TempFolder folder;
+  ASSERT_EQ(m_window->List()->topLevelItemCount(), 2);
+  const std::string existing = m_rig->Files(0)[0].name;
+  std::vector<uint8_t> save(54 + 8192, 0);
+  std::copy(existing.begin(), existing.end(), save.begin());
+  save[54] = 'S';
+  save[55] = 'C';
+  std::ofstream(folder.Path("same.sav"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+  m_rig->WithFaults([](cartsim::Faults& f) { f.write_file_count = 2; });
+  m_rig->WithConsole([](cartsim::Console& c) { c.firmware_timeout_ms = 200; });
+  m_ui.QueueFile(folder.Path("same.sav"));
+  m_ui.QueueAnswer(Answer::Ok);
+  Run(CMD_UPLOAD_FILE);
+  // The old file is gone from the card, and from the list too, so that no
+  // file number points at the wrong file; the failure stays in sight.
+  Settle();
+  EXPECT_EQ(m_rig->Files(0).size(), 1u);
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 1);
+  EXPECT_EQ(Message(), "Communication Error");
+}
+
 } // namespace
 } // namespace cardvault
