@@ -1,5 +1,9 @@
 #include "cardvault/app/card_window.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -8,7 +12,6 @@
 #include <QMenuBar>
 #include <QTreeWidget>
 
-#include "base/file_io.h"
 #include "cardvault/app/icon_image.h"
 #include "cardvault/app/window_ids.h"
 #include "cardvault/core/messages.h"
@@ -34,6 +37,26 @@ QString FromShiftJis(const std::string& bytes) {
 }
 
 enum Column { COLUMN_NAME = 0, COLUMN_TITLE = 1, COLUMN_SIZE = 2 };
+
+// The file a user chose for an upload, whole when it is at most `limit`
+// bytes long; a longer one gives its first limit + 1 bytes, which are
+// enough to tell that it is not what was asked for. Nothing, with `why`
+// naming the file and the reason, when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadChosenFile(const std::string& path, size_t limit, std::string& why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(limit + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) {
+    why = path + ": the file could not be read";
+    return std::nullopt;
+  }
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
 
 } // namespace
 
@@ -90,6 +113,8 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   platform::InstallInputHook(m_list,
                              [this](const platform::InputEvent& input) { return OnListInput(input); });
 
+  // The status bar keeps the window's own font: its texts are ASCII, and
+  // the list's fixed-pitch font would only make them wider.
   m_status = new platform::StatusBar(client);
   m_status->setObjectName(QString::number(STATUS_BAR_ID));
   m_status->SetParts({std::begin(STATUS_PART_EDGES), std::end(STATUS_PART_EDGES)});
@@ -445,10 +470,9 @@ void CardWindow::UploadFile() {
     if (!path) return;
     proposed = *path;
     std::string why;
-    // One byte more than the largest save file, so that a longer file is told apart.
-    auto bytes = base::ReadWholeFile(*path, MAX_SAVE_FILE_SIZE + 1, &why);
+    auto bytes = ReadChosenFile(*path, MAX_SAVE_FILE_SIZE, why);
     if (!bytes) {
-      box(*path + ": " + why, platform::Buttons::Ok);
+      box(why, platform::Buttons::Ok);
       return;
     }
     UploadPlan plan = PlanUpload(*bytes, m_records, m_used_blocks);
@@ -486,9 +510,9 @@ void CardWindow::UploadCard() {
     if (!path) return;
     proposed = *path;
     std::string why;
-    auto bytes = base::ReadWholeFile(*path, CARD_SIZE + 1, &why);
+    auto bytes = ReadChosenFile(*path, CARD_SIZE, why);
     if (!bytes) {
-      m_ui.MessageBox(this, std::string(messages::CAPTION), *path + ": " + why, platform::Buttons::Ok);
+      m_ui.MessageBox(this, std::string(messages::CAPTION), why, platform::Buttons::Ok);
       return;
     }
     // Only a whole card image goes over the card: anything else would

@@ -47,6 +47,8 @@ base::Status CardSession::LoadIcons(uint8_t slot, const std::vector<DirectoryRec
 }
 
 Listing CardSession::List(uint8_t slot, bool with_icons) {
+  // Every wait keeps the port setting's time-out (milliseconds): a longer
+  // one for the listing would only keep a dead cartridge's window waiting.
   Listing listing;
   m_no_card = false;
   m_card_listed = false;

@@ -303,6 +303,25 @@ TEST_F(CardWindowTest, UploadCardTakesOnlyAWholeCardImage) {
   EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|This File is not MC Data.");
   EXPECT_EQ(m_ui.Shown()[0].caption, "Upload from File to Entire Card");
 
+  // One byte too many is no card image either; a file that cannot be read
+  // is named with the reason.
+  std::vector<uint8_t> longer = ReadBack(test::RealCard("suikoden2-vmp.mcr"));
+  longer.push_back(0);
+  std::ofstream(folder.Path("long.mcd"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(longer.data()), static_cast<std::streamsize>(longer.size()));
+  m_ui.ClearShown();
+  m_ui.QueueFile(folder.Path("long.mcd"));
+  m_ui.QueueAnswer(Answer::Cancel);
+  m_ui.QueueFile(folder.Path("missing.mcd"));
+  m_ui.QueueAnswer(Answer::Ok);
+  Run(CMD_UPLOAD_CARD);
+  Run(CMD_UPLOAD_CARD);
+  ASSERT_EQ(m_ui.BoxTexts().size(), 2u);
+  EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|This File is not MC Data.");
+  EXPECT_EQ(m_ui.BoxTexts()[1].rfind("cardvault|" + folder.Path("missing.mcd") + ": ", 0), 0u)
+      << m_ui.BoxTexts()[1];
+  EXPECT_EQ(m_rig->CardBytes(0), ReadBack(test::RealCard("epsxe000.mcr")));
+
   // A real card image replaces the card and is listed.
   m_ui.QueueFile(test::RealCard("suikoden2-vmp.mcr"));
   Run(CMD_UPLOAD_CARD);
