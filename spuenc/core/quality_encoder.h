@@ -1,0 +1,55 @@
+#pragma once
+
+// The high-quality block encoder (spuenc -Q). Unlike AdpcmEncoder, which
+// picks each block's filter and shift from the input alone, it encodes
+// every block against the console decoder's real state and keeps what the
+// decoder will play best:
+//   1. for each of the five filters, the shift the block's prediction
+//      residual needs, and its neighbours, are tried with nearest-value
+//      quantization (block_search.h, GreedyCost);
+//   2. the cheapest few of those pairs are searched again with a trellis
+//      that weighs each value by the error it leaves downstream;
+//   3. the block with the smallest squared error through the decoder wins,
+//      and its decoder history carries on into the next block.
+// All arithmetic is in integers, so the output depends on the input alone.
+// One QualityEncoder serves one sound, fed its blocks in order.
+
+#include "spuenc/core/adpcm_decoder.h"
+#include "spuenc/core/adpcm_encoder.h"
+#include "spuenc/core/block_search.h"
+
+namespace spuenc {
+
+inline constexpr int MAX_REFINED = 8;
+
+struct QualitySettings {
+  int shifts_below = 1;  // shifts tried below the residual's own
+  int shifts_above = 1;  // and above it
+  int refined = 3;       // filter and shift pairs that get the trellis (1..MAX_REFINED)
+  int trellis_width = 8; // paths the trellis keeps
+};
+
+class QualityEncoder {
+public:
+  QualityEncoder() = default;
+  explicit QualityEncoder(const QualitySettings& settings) : m_settings(settings) {}
+
+  // Encodes one block (the same layout and flag byte as AdpcmEncoder).
+  EncodedBlock EncodeBlock(BlockSamples samples, uint8_t flag);
+
+  // Picks the block's filter, shift and values; moves the history on.
+  BlockChoice ChooseBlock(BlockSamples samples);
+
+  // The decoder's history after the blocks encoded so far.
+  const DecoderHistory& History() const { return m_history; }
+
+private:
+  QualitySettings m_settings;
+  DecoderHistory m_history;
+};
+
+// The smallest shift (coarsest step) whose eight steps still reach
+// `peak`, from 12 (step 1) down to 0 (step 4096).
+int ShiftForResidual(int32_t peak);
+
+} // namespace spuenc
