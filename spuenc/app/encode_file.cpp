@@ -1,10 +1,11 @@
 #include "spuenc/app/encode_file.h"
 
 #include "base/file_io.h"
+#include "spuenc/app/messages.h"
 #include "spuenc/core/adpcm_encoder.h"
+#include "spuenc/core/quality_encoder.h"
 #include "spuenc/core/vag_file.h"
 #include "spuenc/core/wav_header.h"
-#include "spuenc/app/messages.h"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@ constexpr int CHUNK_SAMPLES = 3584; // 128 blocks of 28
 struct Options {
   bool loop = false;
   bool header = false;
+  bool quality = false; // -Q: blocks searched through the console's decoder
   std::string input_path;
 };
 
@@ -41,6 +43,8 @@ std::optional<Options> ScanArguments(std::span<const std::string> args) {
       options.loop = true;
     } else if (letter == 'H' || letter == 'h') {
       options.header = true;
+    } else if (letter == 'Q' || letter == 'q') {
+      options.quality = true;
     } else {
       return std::nullopt;
     }
@@ -126,6 +130,7 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   }
 
   AdpcmEncoder encoder;
+  QualityEncoder quality_encoder;
   std::array<int16_t, CHUNK_SAMPLES> samples{};
   std::array<uint8_t, CHUNK_SAMPLES * 2> raw{};
   int64_t remaining = sample_count;
@@ -149,7 +154,8 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
       const uint8_t flag = BlockFlag(block_index, remaining, options->loop);
       const auto block_samples =
           BlockSamples(samples.data() + b * adpcm::SAMPLES_PER_BLOCK, adpcm::SAMPLES_PER_BLOCK);
-      written = output.Write(encoder.EncodeBlock(block_samples, flag));
+      written = output.Write(options->quality ? quality_encoder.EncodeBlock(block_samples, flag)
+                                              : encoder.EncodeBlock(block_samples, flag));
       remaining -= adpcm::SAMPLES_PER_BLOCK;
       ++block_index;
     }
