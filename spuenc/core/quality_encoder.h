@@ -33,6 +33,9 @@ class QualityEncoder {
 public:
   QualityEncoder() = default;
   explicit QualityEncoder(const QualitySettings& settings) : m_settings(settings) {}
+  // An encoder that takes up a sound where the decoder's history is `start`.
+  QualityEncoder(const QualitySettings& settings, const DecoderHistory& start)
+      : m_settings(settings), m_history(start) {}
 
   // Encodes one block (the same layout and flag byte as AdpcmEncoder).
   EncodedBlock EncodeBlock(BlockSamples samples, uint8_t flag);
@@ -42,6 +45,7 @@ public:
 
   // The decoder's history after the blocks encoded so far.
   const DecoderHistory& History() const { return m_history; }
+  const QualitySettings& Settings() const { return m_settings; }
 
 private:
   QualitySettings m_settings;
