@@ -1,22 +1,27 @@
 #include "spuenc/app/encode_file.h"
 
 #include "base/file_io.h"
-#include "spuenc/app/messages.h"
 #include "spuenc/core/adpcm_encoder.h"
-#include "spuenc/core/quality_encoder.h"
+#include "spuenc/core/quality_run.h"
 #include "spuenc/core/vag_file.h"
 #include "spuenc/core/wav_header.h"
+#include "spuenc/app/messages.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace spuenc {
 namespace {
 
 constexpr int CHUNK_SAMPLES = 3584; // 128 blocks of 28
+// -Q reads larger chunks, so that each thread gets a long piece of them.
+constexpr int QUALITY_CHUNK_SAMPLES = 28 * 4096 * 2;
+constexpr unsigned MAX_QUALITY_THREADS = 8;
 
 struct Options {
   bool loop = false;
@@ -131,12 +136,17 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
 
   AdpcmEncoder encoder;
   QualityEncoder quality_encoder;
-  std::array<int16_t, CHUNK_SAMPLES> samples{};
-  std::array<uint8_t, CHUNK_SAMPLES * 2> raw{};
+  // The output of -Q is the same whatever the number of threads.
+  const int threads =
+      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MAX_QUALITY_THREADS));
+  const int chunk_samples = options->quality ? QUALITY_CHUNK_SAMPLES : CHUNK_SAMPLES;
+  std::vector<int16_t> samples(chunk_samples);
+  std::vector<uint8_t> raw(static_cast<size_t>(chunk_samples) * 2);
+  std::vector<uint8_t> quality_blocks;
   int64_t remaining = sample_count;
   uint32_t block_index = 0;
   while (written && remaining > 0) {
-    const int count = static_cast<int>(std::min<int64_t>(remaining, CHUNK_SAMPLES));
+    const int count = static_cast<int>(std::min<int64_t>(remaining, chunk_samples));
     const size_t wanted = static_cast<size_t>(count) * 2;
     if (ReadUpTo(input.get(), raw.data(), wanted) != wanted) {
       output.Abort();
@@ -150,12 +160,23 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
       std::fill(samples.begin() + count, samples.begin() + (blocks + 1) * adpcm::SAMPLES_PER_BLOCK, 0);
       ++blocks;
     }
+    if (options->quality) {
+      quality_blocks.resize(static_cast<size_t>(blocks) * adpcm::BLOCK_BYTES);
+      const auto chunk = std::span(samples).first(static_cast<size_t>(blocks) * adpcm::SAMPLES_PER_BLOCK);
+      written = EncodeQualityRun(quality_encoder, chunk, threads, quality_blocks).Ok();
+      for (int b = 0; b < blocks; ++b) {
+        quality_blocks[b * adpcm::BLOCK_BYTES + 1] = BlockFlag(block_index, remaining, options->loop);
+        remaining -= adpcm::SAMPLES_PER_BLOCK;
+        ++block_index;
+      }
+      written = written && output.Write(quality_blocks);
+      continue;
+    }
     for (int b = 0; b < blocks && written; ++b) {
       const uint8_t flag = BlockFlag(block_index, remaining, options->loop);
       const auto block_samples =
           BlockSamples(samples.data() + b * adpcm::SAMPLES_PER_BLOCK, adpcm::SAMPLES_PER_BLOCK);
-      written = output.Write(options->quality ? quality_encoder.EncodeBlock(block_samples, flag)
-                                              : encoder.EncodeBlock(block_samples, flag));
+      written = output.Write(encoder.EncodeBlock(block_samples, flag));
       remaining -= adpcm::SAMPLES_PER_BLOCK;
       ++block_index;
     }
