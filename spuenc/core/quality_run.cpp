@@ -61,9 +61,11 @@ base::Status EncodeQualityRun(QualityEncoder& encoder, std::span<const int16_t> 
   }
 
   {
+    // Each worker writes only its own piece's blocks and histories.
+    const QualitySettings settings = encoder.Settings();
     std::vector<std::jthread> workers;
     for (size_t p = 1; p < piece_count; ++p) {
-      workers.emplace_back([&, p] { EncodeGuessedPiece(encoder.Settings(), samples, pieces[p], out); });
+      workers.emplace_back([&, p] { EncodeGuessedPiece(settings, samples, pieces[p], out); });
     }
     for (size_t b = 0; b < pieces[0].block_count; ++b) WriteBlock(encoder, samples, b, out);
   } // the workers are joined here
