@@ -16,11 +16,6 @@ int NearestValue(int32_t difference, int step_bits) {
   return std::clamp((difference + half) >> step_bits, int32_t{-8}, int32_t{7});
 }
 
-struct Path {
-  DecoderHistory history;
-  int64_t cost = 0;
-};
-
 struct Child {
   DecoderHistory history;
   int64_t cost;
@@ -52,22 +47,43 @@ BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHi
   const int step_bits = adpcm::MAX_SHIFT - shift;
   const int32_t step = 1 << step_bits;
 
-  std::array<Path, MAX_TRELLIS_WIDTH> paths;
+  // The survivors of the last sample, cheapest first, and those of the
+  // sample being extended.
+  std::array<Child, MAX_TRELLIS_WIDTH> paths;
+  std::array<Child, MAX_TRELLIS_WIDTH> next;
   int path_count = 1;
-  paths[0].history = history;
+  paths[0] = {history, 0, 0, 0};
   // Which path each survivor came from, and its value, per sample.
   std::array<std::array<uint8_t, MAX_TRELLIS_WIDTH>, SAMPLES_PER_BLOCK> parents;
   std::array<std::array<int8_t, MAX_TRELLIS_WIDTH>, SAMPLES_PER_BLOCK> values;
-  std::array<Child, 2 * MAX_TRELLIS_WIDTH> children;
-  std::array<Child*, 2 * MAX_TRELLIS_WIDTH> order;
 
   BlockChoice choice;
   choice.filter = filter;
   choice.shift = shift;
   for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
-    int child_count = 0;
+    int next_count = 0;
+    // Keeps `child` if it is among the `width` cheapest so far; of two
+    // children with the same history only the cheaper lives on (the
+    // earlier one when they cost the same).
+    const auto offer = [&](const Child& child) {
+      if (child.cost > give_up) return;
+      if (next_count == width && child.cost >= next[next_count - 1].cost) return;
+      for (int k = 0; k < next_count; ++k) {
+        if (next[k].history != child.history) continue;
+        if (next[k].cost <= child.cost) return;
+        std::copy(next.begin() + k + 1, next.begin() + next_count, next.begin() + k);
+        --next_count;
+        break;
+      }
+      int at = next_count < width ? next_count++ : next_count - 1;
+      while (at > 0 && next[at - 1].cost > child.cost) {
+        next[at] = next[at - 1];
+        --at;
+      }
+      next[at] = child;
+    };
     for (int p = 0; p < path_count; ++p) {
-      const Path& path = paths[p];
+      const Child& path = paths[p];
       const int32_t prediction = DecoderPrediction(filter, path.history);
       const int32_t difference = input[j] - prediction;
       const int nearest = NearestValue(difference, step_bits);
@@ -78,34 +94,19 @@ BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHi
         const int value = v == 0 ? nearest : other;
         const int32_t decoded = Clamp16(value * step + prediction);
         const int64_t error = input[j] - decoded;
-        const int64_t cost = path.cost + error * error;
-        if (cost > give_up) continue;
-        children[child_count++] = {
-            {decoded, path.history.h1}, cost, static_cast<uint8_t>(p), static_cast<int8_t>(value)};
+        offer({{decoded, path.history.h1},
+               path.cost + error * error,
+               static_cast<uint8_t>(p),
+               static_cast<int8_t>(value)});
       }
     }
-    if (child_count == 0) return choice; // every path costs more than the bound
-    // Insertion sort: a few dozen children, mostly in order already. Equal
-    // costs keep the order they were made in.
-    for (int c = 0; c < child_count; ++c) {
-      int at = c;
-      while (at > 0 && order[at - 1]->cost > children[c].cost) {
-        order[at] = order[at - 1];
-        --at;
-      }
-      order[at] = &children[c];
+    if (next_count == 0) return choice; // every path costs more than the bound
+    for (int k = 0; k < next_count; ++k) {
+      parents[j][k] = next[k].parent;
+      values[j][k] = next[k].value;
     }
-    path_count = 0;
-    for (int c = 0; c < child_count && path_count < width; ++c) {
-      const Child& child = *order[c];
-      bool merged = false;
-      for (int k = 0; k < path_count && !merged; ++k) merged = paths[k].history == child.history;
-      if (merged) continue; // a cheaper path already reaches this history
-      parents[j][path_count] = child.parent;
-      values[j][path_count] = child.value;
-      paths[path_count] = {child.history, child.cost};
-      ++path_count;
-    }
+    paths = next;
+    path_count = next_count;
   }
 
   // paths[0] is the cheapest: walk back from it.
