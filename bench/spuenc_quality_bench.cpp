@@ -38,14 +38,15 @@ constexpr const char* SPEECH_TEXT =
     "The quick brown fox jumps over the lazy dog. Shall we meet at the station at half past seven? "
     "Press start to continue, or hold select to change the memory card.";
 
-// espeak-ng speaks at 22,050 Hz; sox turns that into raw samples at `rate`.
+// espeak-ng speaks at 22,050 Hz; sox turns that into raw samples at `rate`
+// (without dither, so that every run measures the same samples).
 Sound Speech(int rate) {
   const fs::path dir = fs::temp_directory_path() / ("spuenc_quality_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path wav = dir / "speech.wav";
   const fs::path raw = dir / "speech.raw";
   const std::string command = "espeak-ng -w '" + wav.string() + "' \"" + SPEECH_TEXT +
-                              "\" > /dev/null 2>&1 && sox '" + wav.string() +
+                              "\" > /dev/null 2>&1 && sox -D '" + wav.string() +
                               "' -t raw -e signed -b 16 -c 1 '" + raw.string() + "' rate -v " +
                               std::to_string(rate) + " > /dev/null 2>&1";
   Sound samples;
