@@ -75,7 +75,7 @@ TEST(AdpcmDecoder, RefusesWhatNoEncoderWrites) {
   filter5[0] = 0x50;
   shift13[16] = 0x0D;
   const Row rows[] = {
-      {"part of a block", std::vector<uint8_t>(17, 0), base::ErrorCode::Truncated,
+      {"a block and one byte", std::vector<uint8_t>(17, 0), base::ErrorCode::Truncated,
        "ADPCM data: expected a multiple of 16 bytes, found 17"},
       {"filter 5", filter5, base::ErrorCode::BadFormat,
        "block 0: ADPCM block: expected a filter 0-4, found 5"},

@@ -101,11 +101,11 @@ Sound Drums(int rate, double seconds, uint32_t seed) {
   return out;
 }
 
-double SnrDb(std::span<const int16_t> original, std::span<const int16_t> decoded) {
+double SnrDb(std::span<const int16_t> input, std::span<const int16_t> decoded) {
   double signal = 0.0;
   double noise = 0.0;
-  for (size_t i = 0; i < original.size(); ++i) {
-    const double x = original[i];
+  for (size_t i = 0; i < input.size(); ++i) {
+    const double x = input[i];
     const double y = i < decoded.size() ? decoded[i] : 0.0;
     signal += x * x;
     noise += (x - y) * (x - y);

@@ -33,9 +33,9 @@ Sound PinkNoise(int rate, double seconds, double level, uint32_t seed);
 // bursts on the half beats, and a quiet tone under them.
 Sound Drums(int rate, double seconds, uint32_t seed);
 
-// The signal-to-noise ratio of `decoded` against `original` in dB, over
-// the length of `original` (`decoded` may be longer: padding is ignored).
+// The signal-to-noise ratio of `decoded` against `input` in dB, over
+// the length of `input` (`decoded` may be longer: padding is ignored).
 // Silence decoded as silence gives +infinity.
-double SnrDb(std::span<const int16_t> original, std::span<const int16_t> decoded);
+double SnrDb(std::span<const int16_t> input, std::span<const int16_t> decoded);
 
 } // namespace spuenc_signals
