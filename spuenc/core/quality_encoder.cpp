@@ -38,7 +38,6 @@ int ShiftForResidual(int32_t peak) {
 
 BlockChoice QualityEncoder::ChooseBlock(BlockSamples samples) {
   const int16_t* input = samples.data();
-  // Every pair tried, cheapest first (at most 5 filters x 13 shifts).
   // The cheapest pairs so far, cheapest first; ties keep the pair tried
   // first (lower filter, then lower shift), so the order is fixed.
   const int kept = std::clamp(m_settings.refined, 1, MAX_REFINED);

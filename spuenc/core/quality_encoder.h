@@ -12,7 +12,11 @@
 //   3. the block with the smallest squared error through the decoder wins,
 //      and its decoder history carries on into the next block.
 // All arithmetic is in integers, so the output depends on the input alone.
-// One QualityEncoder serves one sound, fed its blocks in order.
+// The input is not clipped as AdpcmEncoder clips it: the search sees the
+// decoder's own clamping, so loud input is aimed at as it is. The cost is
+// the plain squared error (no noise shaping): what the signal-to-noise
+// ratio measures. One QualityEncoder serves one sound, fed its blocks in
+// order.
 
 #include "spuenc/core/adpcm_decoder.h"
 #include "spuenc/core/adpcm_encoder.h"
@@ -22,6 +26,10 @@ namespace spuenc {
 
 inline constexpr int MAX_REFINED = 8;
 
+// The defaults were measured: every shift of every filter through a
+// trellis of 16 paths gained under 0.1 dB more on any test sound, at five
+// times the time; one shift either side, three pairs refined and 8 paths
+// lose under 0.1 dB against that.
 struct QualitySettings {
   int shifts_below = 1;  // shifts tried below the residual's own
   int shifts_above = 1;  // and above it
@@ -52,8 +60,8 @@ private:
   DecoderHistory m_history;
 };
 
-// The smallest shift (coarsest step) whose eight steps still reach
-// `peak`, from 12 (step 1) down to 0 (step 4096).
+// The largest shift (the finest step, 2^(12 - shift)) whose eight steps
+// still reach `peak`: 12 (step 1) for peaks up to 8, down to 0 (step 4096).
 int ShiftForResidual(int32_t peak);
 
 } // namespace spuenc
