@@ -26,14 +26,15 @@ namespace spuenc {
 
 inline constexpr int MAX_REFINED = 8;
 
-// The defaults were measured: every shift of every filter through a
-// trellis of 16 paths gained under 0.1 dB more on any test sound, at five
-// times the time; one shift either side, three pairs refined and 8 paths
-// lose under 0.1 dB against that.
+// The defaults were measured on the benchmark's sounds. Every shift of
+// every filter through a trellis of 16 paths gains at most 0.1 dB more
+// (0.45 dB on a 7 kHz tone) at three to five times the time; shifts beyond
+// one either side gain nothing; refining 5 pairs instead of 3 gains up to
+// 0.15 dB on high tones for about a quarter more time.
 struct QualitySettings {
   int shifts_below = 1;  // shifts tried below the residual's own
   int shifts_above = 1;  // and above it
-  int refined = 3;       // filter and shift pairs that get the trellis (1..MAX_REFINED)
+  int refined = 5;       // filter and shift pairs that get the trellis (1..MAX_REFINED)
   int trellis_width = 8; // paths the trellis keeps
 };
 
