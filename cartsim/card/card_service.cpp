@@ -344,7 +344,11 @@ void CardService::WriteFile(FirmwarePort& port) {
     // whole blocks, and the directory counts them.
     status = StatusOf(slot->card->CheckNewFile(name, blocks <= CARD_DATA_BLOCKS ? blocks : 0));
   }
-  const size_t n = status == STATUS_OK ? static_cast<size_t>(blocks) : 0;
+  size_t n = status == STATUS_OK ? static_cast<size_t>(blocks) : 0;
+  if (const auto& forced = m_console.faults.write_file_count) {
+    n = *forced;
+    if (status == STATUS_OK) status = STATUS_BAD_LENGTH;
+  }
   if (!port.WriteByte(static_cast<uint8_t>(n))) return;
   std::vector<uint8_t> data(n * CARD_BLOCK_SIZE);
   bool valid = false;
