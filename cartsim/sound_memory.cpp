@@ -57,12 +57,12 @@ std::vector<uint8_t> MakeDemoSoundMemory(std::vector<DemoSample>* samples) {
   return memory;
 }
 
-std::optional<std::vector<uint8_t>> SoundMemoryFromSbd(std::span<const uint8_t> file, std::string* error) {
+base::Result<std::vector<uint8_t>> SoundMemoryFromSbd(std::span<const uint8_t> file) {
   if (file.size() != SOUND_MEMORY_SIZE) {
-    if (error)
-      *error = "an SBD file holds exactly " + std::to_string(SOUND_MEMORY_SIZE) + " bytes, this one " +
-               std::to_string(file.size());
-    return std::nullopt;
+    return base::Error(file.size() < SOUND_MEMORY_SIZE ? base::ErrorCode::Truncated
+                                                       : base::ErrorCode::TooLarge,
+                       "an SBD file holds exactly " + std::to_string(SOUND_MEMORY_SIZE) +
+                           " bytes, this one " + std::to_string(file.size()));
   }
   return std::vector<uint8_t>(file.begin(), file.end());
 }

@@ -144,20 +144,22 @@ PortSettings LoadPortSettings(const std::string& path) {
   return parsed ? *parsed : PortSettings{};
 }
 
-bool SavePortSettings(const PortSettings& settings, std::string* error, const std::string& path) {
-  auto fail = [&](std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-  };
-  if (const auto why = ValidatePortSettings(settings)) return fail(*why);
-  if (path.empty()) return fail("no configuration folder: neither XDG_CONFIG_HOME nor HOME is set");
+base::Status SavePortSettings(const PortSettings& settings, const std::string& path) {
+  if (const auto why = ValidatePortSettings(settings)) return base::Error(base::ErrorCode::BadValue, *why);
+  if (path.empty())
+    return base::Error(base::ErrorCode::NotFound,
+                       "no configuration folder: neither XDG_CONFIG_HOME nor HOME is set");
   // Create the missing folders, each private to the user.
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     const std::string folder = path.substr(0, slash);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create " + folder);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      return base::Error(base::ErrorCode::Io, "cannot create " + folder);
   }
   const std::string text = FormatPortSettings(settings);
-  return base::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error);
+  std::string why;
+  if (!base::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, &why))
+    return base::Error(base::ErrorCode::Io, why);
+  return {};
 }
 
 std::string DescribePort(const PortSettings& s) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "link/comms_api.h"
 
 namespace comms {
@@ -62,8 +63,8 @@ COMMS_API std::string PortSettingsPath();
 // Reads `path` (default: PortSettingsPath()); missing or damaged means the defaults.
 COMMS_API PortSettings LoadPortSettings(const std::string& path = PortSettingsPath());
 // Validates, creates the folder when needed and replaces the file atomically.
-COMMS_API bool SavePortSettings(const PortSettings& settings, std::string* error = nullptr,
-                                const std::string& path = PortSettingsPath());
+COMMS_API base::Status SavePortSettings(const PortSettings& settings,
+                                        const std::string& path = PortSettingsPath());
 
 // Short text for people: "built-in simulated cartridge", "tcp 127.0.0.1:7540", ...
 COMMS_API std::string DescribePort(const PortSettings& settings);

@@ -39,8 +39,8 @@ bool RangeFits(uint32_t start_frame, uint32_t count) {
 
 } // namespace
 
-std::unique_ptr<CardService> CardService::Create(const Console& console, const CardServiceOptions& options,
-                                                 std::string* error) {
+base::Result<std::unique_ptr<CardService>> CardService::Create(const Console& console,
+                                                               const CardServiceOptions& options) {
   auto service = std::make_unique<CardService>(console, options.in_memory);
   for (size_t i = 0; i < SLOTS; ++i) {
     const CardSlotSetup& setup = options.slots[i];
@@ -51,16 +51,12 @@ std::unique_ptr<CardService> CardService::Create(const Console& console, const C
       std::string why;
       // One byte more than a card, so that a longer file is told apart.
       const auto bytes = base::ReadWholeFile(setup.image_path, CARD_SIZE + 1, &why);
-      if (!bytes) {
-        if (error) *error = setup.image_path + ": " + why;
-        return nullptr;
-      }
+      if (!bytes) return base::Error(base::ErrorCode::Io, setup.image_path + ": " + why);
       auto loaded = MemoryCard::FromImage(*bytes);
       if (!loaded) {
-        if (error)
-          *error = setup.image_path + ": a card image holds exactly 131072 bytes, this file holds " +
-                   std::to_string(bytes->size());
-        return nullptr;
+        return base::Error(base::ErrorCode::BadFormat,
+                           setup.image_path + ": a card image holds exactly 131072 bytes, this file holds " +
+                               std::to_string(bytes->size()));
       }
       card = std::move(*loaded);
     }
