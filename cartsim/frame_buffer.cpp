@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "base/byte_io.h"
+#include "base/integer_text.h"
 
 namespace cartsim {
 
@@ -67,15 +68,13 @@ std::optional<int64_t> PpmNumber(std::span<const uint8_t> file, size_t& pos) {
     }
     break;
   }
-  int64_t value = 0;
-  size_t digits = 0;
-  while (pos < file.size() && std::isdigit(file[pos]) && digits < 9) {
-    value = value * 10 + (file[pos] - '0');
-    ++pos;
-    ++digits;
-  }
-  if (digits == 0 || (pos < file.size() && std::isdigit(file[pos]))) return std::nullopt;
-  return value;
+  const size_t start = pos;
+  while (pos < file.size() && std::isdigit(file[pos])) ++pos;
+  // Nine digits at most: a field of a real picture is far smaller.
+  if (pos - start > 9) return std::nullopt;
+  const auto value = base::ParseInteger<int64_t>(
+      std::string_view(reinterpret_cast<const char*>(file.data()) + start, pos - start));
+  return value ? std::optional<int64_t>(*value) : std::nullopt;
 }
 
 base::Result<Picture> DecodePpm(std::span<const uint8_t> file) {

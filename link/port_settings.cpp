@@ -1,7 +1,6 @@
 #include "link/port_settings.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/file_io.h"
+#include "base/integer_text.h"
 
 namespace comms {
 
@@ -23,13 +23,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-template <typename T> std::optional<T> ParseNumber(std::string_view text) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 const char* TransportName(Transport t) {
@@ -99,13 +92,13 @@ std::optional<PortSettings> ParsePortSettings(std::string_view text) {
     } else if (key == "host") {
       s.host = value;
     } else if (key == "port") {
-      const auto port = ParseNumber<uint16_t>(value);
+      const auto port = base::ParseInteger<uint16_t>(value);
       if (!port) return std::nullopt;
       s.tcp_port = *port;
     } else if (key == "socket") {
       s.socket_path = value;
     } else if (key == "timeout") {
-      const auto timeout = ParseNumber<uint32_t>(value);
+      const auto timeout = base::ParseInteger<uint32_t>(value);
       if (!timeout) return std::nullopt;
       s.timeout_ms = *timeout;
     } else {

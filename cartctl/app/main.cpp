@@ -7,11 +7,13 @@
 // whether a PocketStation sits in it. Exit status: 0 the link works, 1 it
 // does not, 2 bad command line.
 
-#include <charconv>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "base/integer_text.h"
 #include "link/comms.h"
 
 namespace {
@@ -43,6 +45,15 @@ const char* Failure(const comms::LinkRecord& link) {
   return "link failure";
 }
 
+// The digits of a TCP port as this command has always taken them: blanks
+// and one '+' may come first. A '-' is refused outright (it used to wrap
+// round to a huge number and be refused for that).
+std::string_view PortDigits(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  return text;
+}
+
 std::optional<comms::PortSettings> ParsePort(const std::string& port_text, comms::PortSettings s) {
   if (port_text == "builtin") {
     s.transport = comms::Transport::BuiltIn;
@@ -51,16 +62,9 @@ std::optional<comms::PortSettings> ParsePort(const std::string& port_text, comms
     if (colon <= 4) return std::nullopt;
     s.transport = comms::Transport::Tcp;
     s.host = port_text.substr(4, colon - 4);
-    unsigned long port = 0;
-    try {
-      size_t used = 0;
-      port = std::stoul(port_text.substr(colon + 1), &used);
-      if (used != port_text.size() - colon - 1) return std::nullopt;
-    } catch (...) {
-      return std::nullopt;
-    }
-    if (port == 0 || port > 65535) return std::nullopt;
-    s.tcp_port = static_cast<uint16_t>(port);
+    const base::Result<uint16_t> port = base::ParseInteger<uint16_t>(PortDigits(port_text.substr(colon + 1)));
+    if (!port || *port == 0) return std::nullopt;
+    s.tcp_port = *port;
   } else if (port_text.rfind("unix:", 0) == 0) {
     s.transport = comms::Transport::Unix;
     s.socket_path = port_text.substr(5);
@@ -152,10 +156,9 @@ int main(int argc, char** argv) {
       port = ParsePort(argv[++i], comms::CurrentPortSettings(link));
     } else if (a == "--timeout" && i + 1 < argc) {
       port = comms::CurrentPortSettings(link);
-      const std::string text = argv[++i];
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port->timeout_ms);
-      if (ec != std::errc() || end != text.data() + text.size() || comms::ValidatePortSettings(*port))
-        port.reset();
+      const base::Result<uint32_t> timeout = base::ParseInteger<uint32_t>(argv[++i]);
+      if (timeout) port->timeout_ms = *timeout;
+      if (!timeout || comms::ValidatePortSettings(*port)) port.reset();
     }
     if (!port) {
       std::fputs(USAGE, stderr);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "base/integer_text.h"
 #include "cheatsmith/app/dialog_ids.h"
 #include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/app/up_down_control.h"
@@ -50,13 +51,8 @@ private:
 } // namespace
 
 uint32_t ReadUnsignedField(const QString& text) {
-  const QString trimmed = text.trimmed();
-  for (QChar c : trimmed) {
-    if (c < '0' || c > '9') return 0;
-  }
-  bool ok = false;
-  const qulonglong value = trimmed.toULongLong(&ok);
-  return ok && value <= 0xFFFFFFFFull ? static_cast<uint32_t>(value) : 0;
+  const base::Result<uint32_t> value = base::ParseInteger<uint32_t>(text.trimmed().toStdString());
+  return value ? *value : 0;
 }
 
 CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interactions, QWidget* parent)
