@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/byte_io.h"
+#include "base/bmp.h"
 #include "base/integer_text.h"
 
 namespace cartsim {
@@ -17,37 +17,24 @@ constexpr int64_t MAX_PICTURE_PIXELS = 4096 * 4096;
 base::Error Fail(base::ErrorCode code, std::string message) { return base::Error(code, std::move(message)); }
 
 base::Result<Picture> DecodeBmp(std::span<const uint8_t> file) {
-  base::ByteReader r(file);
-  if (!r.Skip(10)) return Fail(base::ErrorCode::Truncated, "BMP file too short");
-  const auto data_offset = r.ReadU32LE();
-  const auto header_size = r.ReadU32LE();
-  const auto width = r.ReadU32LE();
-  const auto height = r.ReadU32LE();
-  const auto planes = r.ReadU16LE();
-  const auto bits = r.ReadU16LE();
-  const auto compression = r.ReadU32LE();
-  if (!data_offset || !header_size || !width || !height || !planes || !bits || !compression)
-    return Fail(base::ErrorCode::Truncated, "BMP file too short");
-  if (*header_size < 40) return Fail(base::ErrorCode::Unsupported, "unsupported BMP header");
-  if (*planes != 1 || (*bits != 24 && *bits != 32) ||
-      (*compression != 0 && !(*compression == 3 && *bits == 32)))
+  const base::Result<base::BmpLayout> layout = base::ReadBmpFile(file);
+  if (!layout) return layout.Failure();
+  const uint16_t bits = layout->bit_count;
+  if ((bits != 24 && bits != 32) || (layout->compression != 0 && !(layout->compression == 3 && bits == 32)))
     return Fail(base::ErrorCode::Unsupported,
                 "only uncompressed 24-bit and 32-bit BMP pictures are supported");
-  const int32_t w = static_cast<int32_t>(*width);
-  int32_t h = static_cast<int32_t>(*height);
-  const bool top_down = h < 0;
-  if (top_down) h = h == INT32_MIN ? 0 : -h;
-  if (w <= 0 || h <= 0 || int64_t{w} * h > MAX_PICTURE_PIXELS)
+  const int32_t w = layout->width;
+  if (layout->rows > uint32_t{INT32_MAX} || int64_t{w} * layout->rows > MAX_PICTURE_PIXELS)
     return Fail(base::ErrorCode::BadFormat, "bad BMP picture size");
-  const size_t bytes_per_pixel = *bits / 8;
-  const size_t stride = (static_cast<size_t>(w) * bytes_per_pixel + 3) & ~size_t{3};
-  if (*data_offset > file.size() || stride * h > file.size() - *data_offset)
-    return Fail(base::ErrorCode::Truncated,
-                "BMP pixel data is cut short: expected " + std::to_string(stride * h) + " bytes");
+  const int32_t h = static_cast<int32_t>(layout->rows);
+  const bool top_down = layout->row_order == base::BmpRowOrder::TopDown;
+  const size_t bytes_per_pixel = bits / 8;
+  const size_t stride = layout->Stride();
+  const uint32_t data_offset = layout->pixel_offset;
   Picture picture{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3)};
   for (int32_t row = 0; row < h; ++row) {
     const int32_t src_row = top_down ? row : h - 1 - row;
-    const uint8_t* src = file.data() + *data_offset + stride * src_row;
+    const uint8_t* src = file.data() + data_offset + stride * src_row;
     uint8_t* dst = picture.rgb.data() + static_cast<size_t>(row) * w * 3;
     for (int32_t x = 0; x < w; ++x, src += bytes_per_pixel, dst += 3) {
       dst[0] = src[2];

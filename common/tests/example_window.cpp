@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include "base/bmp.h"
 #include "base/byte_io.h"
 #include "base/file_io.h"
 #include "common/choose_file_name.h"
@@ -25,7 +26,6 @@ namespace example {
 namespace {
 
 constexpr size_t MAX_OPEN_SIZE = 1 << 24;
-constexpr size_t BMP_FILE_HEADER_SIZE = 14;
 
 QString Display(const std::string& sjis) { return QString::fromStdString(platform::ShiftJisToUtf8(sjis)); }
 
@@ -176,12 +176,14 @@ void ExampleWindow::Open() {
   std::string error;
   const auto bytes = base::ReadWholeFile(path, MAX_OPEN_SIZE, &error);
   std::optional<QImage> image;
-  if (bytes && bytes->size() > BMP_FILE_HEADER_SIZE && (*bytes)[0] == 'B' && (*bytes)[1] == 'M') {
-    const std::span<const uint8_t> all(*bytes);
-    const uint32_t bits_at = base::LoadU32LE(bytes->data() + 10);
-    if (bits_at <= all.size() && bits_at >= BMP_FILE_HEADER_SIZE) {
-      image = platform::DibToImage(all.subspan(BMP_FILE_HEADER_SIZE, bits_at - BMP_FILE_HEADER_SIZE),
-                                   all.subspan(bits_at));
+  if (bytes) {
+    const base::Result<base::BmpLayout> layout = base::ReadBmpFile(*bytes);
+    if (layout && layout->pixel_offset >= base::BMP_FILE_HEADER_SIZE) {
+      const std::span<const uint8_t> all(*bytes);
+      const uint32_t bits_at = layout->pixel_offset;
+      image =
+          platform::DibToImage(all.subspan(base::BMP_FILE_HEADER_SIZE, bits_at - base::BMP_FILE_HEADER_SIZE),
+                               all.subspan(bits_at));
     }
   }
   if (!image) {

@@ -103,9 +103,10 @@ TEST(Dib, RejectsBadHeadersAndShortPixels) {
     const std::vector<uint8_t> bits(bad.bits, 0);
     EXPECT_FALSE(platform::DibToImage(bad.info, bits)) << bad.name;
   }
-  std::string error;
-  EXPECT_FALSE(platform::ParseDibHeader(short_palette, &error));
-  EXPECT_EQ(error, "palette has 2 of 3 colours");
+  const base::Result<platform::DibFormat> refused = platform::ParseDibHeader(short_palette);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.Failure().Code(), base::ErrorCode::Truncated);
+  EXPECT_EQ(refused.Failure().Message(), "palette has 2 of 3 colours");
 }
 
 TEST(DibView, DrawsUnscaledOrScaled) {
