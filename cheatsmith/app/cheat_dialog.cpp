@@ -84,8 +84,8 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
     c->setGeometry(place);
     return c;
   };
-  // A label keeps its right edge; a font wider than the original one makes
-  // it grow to the left rather than cut its text.
+  // A label keeps its right edge; a font wider than the one the layout was
+  // made for makes it grow to the left rather than cut its text.
   auto label = [&](std::string_view text, QRect place) {
     auto* l = new QLabel(Text(text), this);
     const int width = std::max(place.width(), l->sizeHint().width());
@@ -93,7 +93,7 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
     l->setGeometry(left, place.y(), place.right() + 1 - left, place.height());
   };
 
-  // In tab order, as the resource lists them.
+  // In tab order, as the layout lists them.
   QPushButton* ok = button(IDC_OK, OK_TEXT, du.Rect(6, 195, 50, 14));
   QPushButton* cancel = button(IDC_CANCEL, CANCEL_TEXT, du.Rect(90, 195, 50, 14));
   m_spin = new UpDownControl(this);

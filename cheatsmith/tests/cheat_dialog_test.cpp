@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 #include "cheatsmith/app/dialog_ids.h"
-#include "cheatsmith/tests/window_test_support.h"
 #include "cheatsmith/app/up_down_control.h"
+#include "cheatsmith/tests/window_test_support.h"
 
 // Leaks inside the system's font library, seen whenever Qt lays out text,
 // are none of ours. (Read by LeakSanitizer when the tests run under it.)
@@ -61,7 +61,7 @@ TEST_F(CheatDialogTest, OpensWithTheSettings) {
   EXPECT_EQ(Edit(Open(), IDC_BLOCK_SIZE)->text(), "15");
 }
 
-TEST_F(CheatDialogTest, TabOrderFollowsTheResource) {
+TEST_F(CheatDialogTest, TabOrderFollowsTheLayout) {
   CheatDialog& dialog = Open();
   const QStringList expected = {"1",    "2",    "1001", "1002", "1003", "1004", "1006",
                                 "1008", "1009", "1005", "1010", "1011", "1007", "1013"};

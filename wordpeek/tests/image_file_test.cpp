@@ -105,8 +105,8 @@ TEST(WordpeekImageFileMessages, TextsAreExact) {
 }
 
 TEST_F(WordpeekImageFile, WriteBackReplacesTheWholeFileAndKeepsWorking) {
-  auto original = ImageBuilder().Record(0, {0x51}).Record(1, {0x52}).Record(2, {0x53}).Bytes();
-  std::string path = Write("card.bin", original);
+  auto before = ImageBuilder().Record(0, {0x51}).Record(1, {0x52}).Record(2, {0x53}).Bytes();
+  std::string path = Write("card.bin", before);
   ::chmod(path.c_str(), 0640);
   std::string link = (m_dir / "link.bin").string();
   fs::create_symlink(path, link);
@@ -115,7 +115,7 @@ TEST_F(WordpeekImageFile, WriteBackReplacesTheWholeFileAndKeepsWorking) {
   ASSERT_EQ(file.Open(link), LoadError::None);
   // Unchanged image: still all 131072 bytes.
   ASSERT_TRUE(file.WriteBack());
-  EXPECT_TRUE(Read(path) == original);
+  EXPECT_TRUE(Read(path) == before);
 
   ASSERT_TRUE(ClearWord(file.Image(), 0));
   ASSERT_TRUE(file.WriteBack());

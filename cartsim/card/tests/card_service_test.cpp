@@ -566,8 +566,8 @@ TEST_F(CardImageFileTest, ChangesAreWrittenBackAndSurviveAReload) {
 
 TEST_F(CardImageFileTest, InMemoryCardsLeaveTheFileAlone) {
   const std::string path = Path("kept.mcd");
-  MemoryCard original;
-  ASSERT_TRUE(base::WriteFileAtomically(path, original.Bytes()));
+  MemoryCard first;
+  ASSERT_TRUE(base::WriteFileAtomically(path, first.Bytes()));
   Console console;
   CardServiceOptions options;
   options.slots[0].image_path = path;
@@ -579,7 +579,7 @@ TEST_F(CardImageFileTest, InMemoryCardsLeaveTheFileAlone) {
     service->Run(CMD_WRITE_FILE, port);
     ASSERT_EQ(service->Card(0)->Files().size(), 1u);
   }
-  EXPECT_TRUE(std::ranges::equal(*base::ReadWholeFile(path, 200000), original.Bytes()));
+  EXPECT_TRUE(std::ranges::equal(*base::ReadWholeFile(path, 200000), first.Bytes()));
 }
 
 TEST_F(CardImageFileTest, AnImageThatCannotBeWrittenFailsTheChangeAndUndoesIt) {
