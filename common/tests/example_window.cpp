@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "base/bmp.h"
-#include "base/byte_io.h"
 #include "base/file_io.h"
+#include "base/tests/bmp_writer.h"
 #include "common/choose_file_name.h"
 #include "common/command_line.h"
 #include "common/menu_items.h"
@@ -31,14 +31,8 @@ QString Display(const std::string& sjis) { return QString::fromStdString(platfor
 
 // A 2 x 2 24-bit picture to start with: red, green over blue, white.
 QImage StartPicture() {
-  std::vector<uint8_t> info;
-  base::ByteWriter w(info);
-  w.WriteU32LE(40);
-  w.WriteU32LE(2);
-  w.WriteU32LE(2);
-  w.WriteU16LE(1);
-  w.WriteU16LE(24);
-  w.WriteZeros(24);
+  const std::vector<uint8_t> file = base::test::MakeBmpFile({.width = 2, .height = 2, .bits = 24}, {}, {});
+  const std::span<const uint8_t> info = std::span(file).subspan(base::BMP_FILE_HEADER_SIZE);
   const uint8_t bits[] = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0};
   return platform::DibToImage(info, bits).value_or(QImage());
 }
