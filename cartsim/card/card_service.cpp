@@ -60,7 +60,8 @@ base::Result<std::unique_ptr<CardService>> CardService::Create(const Console& co
                                  ? std::filesystem::file_size(setup.image_path, size_ec)
                                  : CARD_SIZE;
       if (!size_ec && size != CARD_SIZE)
-        return base::Error(base::ErrorCode::BadFormat, WrongSizeMessage(setup.image_path, std::to_string(size)));
+        return base::Error(base::ErrorCode::BadFormat,
+                           WrongSizeMessage(setup.image_path, std::to_string(size)));
       std::string why;
       // One byte more than a card, so that a longer file is told apart.
       const auto bytes = base::ReadWholeFile(setup.image_path, CARD_SIZE + 1, &why);

@@ -608,7 +608,8 @@ TEST_F(CardImageFileTest, RefusesImagesOfTheWrongSizeSayingTheSizeNeeded) {
     const auto refused = CardService::Create(console, options);
     ASSERT_FALSE(refused) << size;
     EXPECT_EQ(refused.Failure().Code(), base::ErrorCode::BadFormat) << size;
-    EXPECT_EQ(refused.Failure().Message(), path + ": a card image is 131072 bytes, this file has " + std::to_string(size));
+    EXPECT_EQ(refused.Failure().Message(),
+              path + ": a card image is 131072 bytes, this file has " + std::to_string(size));
     EXPECT_EQ(std::filesystem::file_size(path), size) << "the file is left as it was";
   }
 }
