@@ -12,8 +12,11 @@ namespace {
 
 constexpr size_t WRITE_BUFFER_SIZE = 64 * 1024;
 
-std::string Describe(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
+// "cannot open codes.txt: No such file or directory", coded by errno.
+Error SystemError(const std::string& what, const std::string& path) {
+  const int saved = errno;
+  const ErrorCode code = saved == ENOENT ? ErrorCode::NotFound : ErrorCode::Io;
+  return Error(code, what + " " + path + ": " + std::strerror(saved));
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -29,44 +32,50 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+class FdCloser {
+public:
+  explicit FdCloser(int fd) : m_fd(fd) {}
+  ~FdCloser() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+
+private:
+  int m_fd;
+};
+
 } // namespace
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_size,
-                                                  std::string* error) {
-  auto fail = [&](const std::string& message) -> std::optional<std::vector<uint8_t>> {
-    if (error) *error = message;
-    return std::nullopt;
-  };
+Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(Describe("cannot open", path));
+  if (fd < 0) return SystemError("cannot open", path);
+  FdCloser closer(fd);
   std::vector<uint8_t> data;
   uint8_t chunk[64 * 1024];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      std::string message = Describe("cannot read", path);
-      ::close(fd);
-      return fail(message);
+      return SystemError("cannot read", path);
     }
     if (n == 0) break;
     if (data.size() + static_cast<size_t>(n) > max_size) {
-      ::close(fd);
-      return fail(path + " is larger than " + std::to_string(max_size) + " bytes");
+      return Error(ErrorCode::TooLarge, path + ": expected at most " + std::to_string(max_size) +
+                                            " bytes, found a file larger than " + std::to_string(max_size) +
+                                            " bytes");
     }
     data.insert(data.end(), chunk, chunk + n);
   }
-  ::close(fd);
   return data;
 }
 
 AtomicFile::~AtomicFile() { Abort(); }
 
-bool AtomicFile::Open(const std::string& target_path) {
+Status AtomicFile::Open(const std::string& target_path) {
   Abort();
   m_target = target_path;
-  m_failed = false;
-  m_error.clear();
+  m_failure.reset();
   size_t slash = target_path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : target_path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? target_path : target_path.substr(slash + 1);
@@ -75,50 +84,56 @@ bool AtomicFile::Open(const std::string& target_path) {
   bool exists = ::stat(target_path.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
     errno = EISDIR;
-    return Fail(Describe("cannot write", target_path));
+    return Fail(SystemError("cannot write", target_path));
   }
-  if (exists && ::access(target_path.c_str(), W_OK) != 0) return Fail(Describe("cannot write", target_path));
+  if (exists && ::access(target_path.c_str(), W_OK) != 0)
+    return Fail(SystemError("cannot write", target_path));
   m_temp = folder + "." + name + ".tmpXXXXXX";
   m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
   if (m_fd < 0) {
     m_temp.clear();
-    return Fail(Describe("cannot create a file in the folder of", target_path));
+    return Fail(SystemError("cannot create a file in the folder of", target_path));
   }
   // A replaced file keeps its permissions; a new one gets the usual ones.
   mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
   ::fchmod(m_fd, mode);
   m_buffer.reserve(WRITE_BUFFER_SIZE);
-  return true;
+  return {};
 }
 
-bool AtomicFile::Write(std::span<const uint8_t> bytes) {
-  if (m_fd < 0 || m_failed) return false;
-  if (m_buffer.size() + bytes.size() > WRITE_BUFFER_SIZE && !Flush()) return false;
+Status AtomicFile::Write(std::span<const uint8_t> bytes) {
+  if (m_failure) return *m_failure;
+  if (m_fd < 0) return Error(ErrorCode::Io, "cannot write " + m_target + ": the file is not open");
+  if (m_buffer.size() + bytes.size() > WRITE_BUFFER_SIZE) {
+    if (Status flushed = Flush(); !flushed) return flushed;
+  }
   if (bytes.size() >= WRITE_BUFFER_SIZE) {
-    if (!WriteAll(m_fd, bytes.data(), bytes.size())) return Fail(Describe("cannot write", m_temp));
-    return true;
+    if (!WriteAll(m_fd, bytes.data(), bytes.size())) return Fail(SystemError("cannot write", m_temp));
+    return {};
   }
   m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
-  return true;
+  return {};
 }
 
-bool AtomicFile::Flush() {
-  if (m_buffer.empty()) return true;
+Status AtomicFile::Flush() {
+  if (m_buffer.empty()) return {};
   bool ok = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
   m_buffer.clear();
-  return ok ? true : Fail(Describe("cannot write", m_temp));
+  if (!ok) return Fail(SystemError("cannot write", m_temp));
+  return {};
 }
 
-bool AtomicFile::Commit() {
-  if (m_fd < 0 || m_failed) return false;
-  if (!Flush()) return false;
-  if (::fsync(m_fd) != 0) return Fail(Describe("cannot write", m_temp));
+Status AtomicFile::Commit() {
+  if (m_failure) return *m_failure;
+  if (m_fd < 0) return Error(ErrorCode::Io, "cannot write " + m_target + ": the file is not open");
+  if (Status flushed = Flush(); !flushed) return flushed;
+  if (::fsync(m_fd) != 0) return Fail(SystemError("cannot write", m_temp));
   int fd = m_fd;
   m_fd = -1;
-  if (::close(fd) != 0) return Fail(Describe("cannot write", m_temp));
-  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return Fail(Describe("cannot replace", m_target));
+  if (::close(fd) != 0) return Fail(SystemError("cannot write", m_temp));
+  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return Fail(SystemError("cannot replace", m_target));
   m_temp.clear();
-  return true;
+  return {};
 }
 
 void AtomicFile::Abort() {
@@ -133,17 +148,16 @@ void AtomicFile::Abort() {
   m_buffer.clear();
 }
 
-bool AtomicFile::Fail(const std::string& what) {
-  m_failed = true;
-  m_error = what;
-  return false;
+Status AtomicFile::Fail(Error error) {
+  if (!m_failure) m_failure = error;
+  return error;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
   AtomicFile file;
-  bool ok = file.Open(path) && file.Write(bytes) && file.Commit();
-  if (!ok && error) *error = file.Error();
-  return ok;
+  if (Status opened = file.Open(path); !opened) return opened;
+  if (Status written = file.Write(bytes); !written) return written;
+  return file.Commit();
 }
 
 } // namespace base

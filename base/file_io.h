@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 namespace base {
 
-// The whole content of `path`, or nothing with `error` set (when given) if
-// the file cannot be opened or read or holds more than `max_size` bytes.
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_size,
-                                                  std::string* error = nullptr);
+// The whole content of `path`. Fails with NotFound when there is no such
+// file, TooLarge when it holds more than `max_size` bytes, and Io when it
+// cannot be opened or read.
+Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_size);
 
 class AtomicFile {
 public:
@@ -28,33 +30,30 @@ public:
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file in the target's folder. False when the
-  // folder is not writable (or does not exist); `Error()` says why.
-  bool Open(const std::string& target_path);
-  // Buffered; false once any write has failed (the failure sticks).
-  bool Write(std::span<const uint8_t> bytes);
+  // Creates the temporary file in the target's folder. Fails when the
+  // folder is not writable (or does not exist).
+  Status Open(const std::string& target_path);
+  // Buffered; fails once any write has failed (the failure sticks).
+  Status Write(std::span<const uint8_t> bytes);
   // Flushes, syncs and renames the temporary file over the target.
-  bool Commit();
+  Status Commit();
   // Removes the temporary file; the target stays as it was.
   void Abort();
 
   bool IsOpen() const { return m_fd >= 0; }
-  const std::string& Error() const { return m_error; }
 
 private:
-  bool Flush();
-  bool Fail(const std::string& what);
+  Status Flush();
+  Status Fail(Error error);
 
   int m_fd = -1;
-  bool m_failed = false;
+  std::optional<Error> m_failure; // the first failure, repeated by every later call
   std::string m_target;
   std::string m_temp;
-  std::string m_error;
   std::vector<uint8_t> m_buffer;
 };
 
 // Replaces `path` with `bytes` through an AtomicFile.
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
-                         std::string* error = nullptr);
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
 } // namespace base

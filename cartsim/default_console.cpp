@@ -24,8 +24,8 @@ bool InstallFrameGrabber(Console& console, const ConsoleOptions& options, std::s
     picture = TestPattern();
   } else {
     std::string why;
-    const auto file = base::ReadWholeFile(options.picture_path, MAX_PICTURE_FILE, &why);
-    if (!file) return Fail(error, options.picture_path + ": " + why);
+    const auto file = base::ReadWholeFile(options.picture_path, MAX_PICTURE_FILE);
+    if (!file) return Fail(error, file.Failure().Message());
     auto decoded = DecodePicture(*file, &why);
     if (!decoded) return Fail(error, options.picture_path + ": " + why);
     picture = std::move(*decoded);
@@ -42,8 +42,8 @@ bool InstallSoundMemory(Console& console, const ConsoleOptions& options, std::st
   } else {
     std::string why;
     // One byte more than allowed, so that a longer file is told apart.
-    const auto file = base::ReadWholeFile(options.sound_path, SOUND_MEMORY_SIZE + 1, &why);
-    if (!file) return Fail(error, options.sound_path + ": " + why);
+    const auto file = base::ReadWholeFile(options.sound_path, SOUND_MEMORY_SIZE + 1);
+    if (!file) return Fail(error, file.Failure().Message());
     auto loaded = SoundMemoryFromSbd(*file, &why);
     if (!loaded) return Fail(error, options.sound_path + ": " + why);
     memory = std::move(*loaded);

@@ -157,7 +157,10 @@ bool SavePortSettings(const PortSettings& settings, std::string* error, const st
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create " + folder);
   }
   const std::string text = FormatPortSettings(settings);
-  return base::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error);
+  const base::Status saved =
+      base::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  if (!saved) return fail(saved.Failure().Message());
+  return true;
 }
 
 std::string DescribePort(const PortSettings& s) {

@@ -32,9 +32,9 @@ TEST_F(FileIoTest, CommitReplacesOldContent) {
   ASSERT_TRUE(file.Write(std::span(big).first(10)));
   ASSERT_TRUE(file.Write(std::span(big).subspan(10)));
   // Until the commit the old file is untouched.
-  EXPECT_EQ(base::ReadWholeFile(path, 100), std::vector<uint8_t>(old_bytes, old_bytes + 4));
+  EXPECT_EQ(*base::ReadWholeFile(path, 100), std::vector<uint8_t>(old_bytes, old_bytes + 4));
   ASSERT_TRUE(file.Commit());
-  EXPECT_EQ(base::ReadWholeFile(path, big.size()), big);
+  EXPECT_EQ(*base::ReadWholeFile(path, big.size()), big);
   EXPECT_EQ(FileCount(), 1u);
 }
 
@@ -48,21 +48,25 @@ TEST_F(FileIoTest, AbandonedWriteLeavesTargetAndNoTemporary) {
     const uint8_t junk[] = {7};
     ASSERT_TRUE(file.Write(junk));
   }
-  EXPECT_EQ(base::ReadWholeFile(path, 100), std::vector<uint8_t>(old_bytes, old_bytes + 3));
+  EXPECT_EQ(*base::ReadWholeFile(path, 100), std::vector<uint8_t>(old_bytes, old_bytes + 3));
   EXPECT_EQ(FileCount(), 1u);
 }
 
 TEST_F(FileIoTest, ErrorsAreReported) {
-  std::string error;
-  EXPECT_FALSE(base::ReadWholeFile((m_dir / "missing").string(), 10, &error));
-  EXPECT_NE(error.find("cannot open"), std::string::npos);
+  const auto missing = base::ReadWholeFile((m_dir / "missing").string(), 10);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.Failure().Code(), base::ErrorCode::NotFound);
+  EXPECT_NE(missing.Failure().Message().find("cannot open"), std::string::npos);
   const uint8_t bytes[] = {1, 2, 3};
   std::string path = (m_dir / "three").string();
   ASSERT_TRUE(base::WriteFileAtomically(path, bytes));
-  EXPECT_FALSE(base::ReadWholeFile(path, 2, &error));
-  EXPECT_NE(error.find("larger than 2"), std::string::npos);
-  EXPECT_FALSE(base::WriteFileAtomically((m_dir / "no_such_dir" / "x").string(), bytes, &error));
-  EXPECT_FALSE(error.empty());
+  const auto large = base::ReadWholeFile(path, 2);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.Failure().Code(), base::ErrorCode::TooLarge);
+  EXPECT_NE(large.Failure().Message().find("larger than 2"), std::string::npos);
+  const base::Status no_folder = base::WriteFileAtomically((m_dir / "no_such_dir" / "x").string(), bytes);
+  ASSERT_FALSE(no_folder);
+  EXPECT_FALSE(no_folder.Failure().Message().empty());
 }
 
 } // namespace

@@ -48,11 +48,10 @@ std::unique_ptr<CardService> CardService::Create(const Console& console, const C
     MemoryCard card;
     std::error_code ec;
     if (!setup.image_path.empty() && std::filesystem::exists(setup.image_path, ec)) {
-      std::string why;
       // One byte more than a card, so that a longer file is told apart.
-      const auto bytes = base::ReadWholeFile(setup.image_path, CARD_SIZE + 1, &why);
+      const auto bytes = base::ReadWholeFile(setup.image_path, CARD_SIZE + 1);
       if (!bytes) {
-        if (error) *error = setup.image_path + ": " + why;
+        if (error) *error = bytes.Failure().Message();
         return nullptr;
       }
       auto loaded = MemoryCard::FromImage(*bytes);

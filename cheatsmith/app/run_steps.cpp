@@ -36,12 +36,6 @@ RunError FromCompileError(CompileError error) {
   return RunError::kOutOfMemory;
 }
 
-bool IsLarger(const std::string& path, size_t limit) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return !error && size > limit;
-}
-
 class Run {
 public:
   explicit Run(Settings& settings) : m_settings(settings) {}
@@ -49,10 +43,10 @@ public:
   RunResult Go() {
     // Reading the input needs no write access: a read-only code list is
     // compiled like any other.
-    std::optional<std::vector<uint8_t>> input =
+    base::Result<std::vector<uint8_t>> input =
         base::ReadWholeFile(m_settings.input_path, MAX_INPUT_FILE_SIZE);
     if (!input) {
-      if (IsLarger(m_settings.input_path, MAX_INPUT_FILE_SIZE))
+      if (input.Failure().Code() == base::ErrorCode::TooLarge)
         return Fail(RunError::kInputTooLarge, INPUT_TOO_LARGE_TEXT);
       return Fail(RunError::kInputNotFound, FILE_NOT_FOUND_TEXT);
     }
@@ -64,9 +58,10 @@ public:
 
     RunResult result = m_settings.discompile ? Decompile(*input) : Compile(*input);
     if (!result.Ok()) return result;
-    if (!m_output.Write(m_bytes) || !m_output.Commit()) {
-      return Fail(RunError::kWriteFailed, std::string(WRITE_FAILED_TEXT) + m_output.Error());
-    }
+    base::Status written = m_output.Write(m_bytes);
+    if (written) written = m_output.Commit();
+    if (!written)
+      return Fail(RunError::kWriteFailed, std::string(WRITE_FAILED_TEXT) + written.Failure().Message());
     return {};
   }
 

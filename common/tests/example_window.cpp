@@ -173,8 +173,7 @@ void ExampleWindow::Open() {
                               false)) {
     return;
   }
-  std::string error;
-  const auto bytes = base::ReadWholeFile(path, MAX_OPEN_SIZE, &error);
+  const auto bytes = base::ReadWholeFile(path, MAX_OPEN_SIZE);
   std::optional<QImage> image;
   if (bytes && bytes->size() > BMP_FILE_HEADER_SIZE && (*bytes)[0] == 'B' && (*bytes)[1] == 'M') {
     const std::span<const uint8_t> all(*bytes);
@@ -185,7 +184,7 @@ void ExampleWindow::Open() {
     }
   }
   if (!image) {
-    m_ui.MessageBox(this, CAPTION, bytes ? "Not a picture this window can show." : error,
+    m_ui.MessageBox(this, CAPTION, bytes ? "Not a picture this window can show." : bytes.Failure().Message(),
                     platform::Buttons::Ok);
     return;
   }
@@ -208,11 +207,9 @@ void ExampleWindow::Save() {
     common::CopyString(word, text);
     text += "\r\n";
   }
-  std::string error;
-  if (!base::WriteFileAtomically(
-          m_path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error)) {
-    m_ui.MessageBox(this, CAPTION, error, platform::Buttons::Ok);
-  }
+  const base::Status saved = base::WriteFileAtomically(
+      m_path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (!saved) m_ui.MessageBox(this, CAPTION, saved.Failure().Message(), platform::Buttons::Ok);
 }
 
 void ExampleWindow::StartTransfer() {

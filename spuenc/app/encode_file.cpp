@@ -149,7 +149,7 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
       const uint8_t flag = BlockFlag(block_index, remaining, options->loop);
       const auto block_samples =
           BlockSamples(samples.data() + b * adpcm::SAMPLES_PER_BLOCK, adpcm::SAMPLES_PER_BLOCK);
-      written = output.Write(encoder.EncodeBlock(block_samples, flag));
+      written = static_cast<bool>(output.Write(encoder.EncodeBlock(block_samples, flag)));
       remaining -= adpcm::SAMPLES_PER_BLOCK;
       ++block_index;
     }

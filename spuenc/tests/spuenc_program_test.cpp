@@ -46,7 +46,8 @@ protected:
     ASSERT_TRUE(base::WriteFileAtomically((m_dir / name).string(), bytes));
   }
   std::vector<uint8_t> Read(const std::string& name) {
-    return base::ReadWholeFile((m_dir / name).string(), 1 << 28).value_or(std::vector<uint8_t>{});
+    auto bytes = base::ReadWholeFile((m_dir / name).string(), 1 << 28);
+    return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
   }
   bool Exists(const std::string& name) { return fs::exists(m_dir / name); }
 

@@ -92,8 +92,9 @@ bool ImageFile::WriteBack(std::string* error) {
     return false;
   };
   if (m_fd < 0) return fail("no image is open");
-  std::string why;
-  if (!base::WriteFileAtomically(m_path, m_image, &why)) return fail(why);
+  if (const base::Status written = base::WriteFileAtomically(m_path, m_image); !written) {
+    return fail(written.Failure().Message());
+  }
   // From now on the program works on the new file.
   int fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return fail("cannot open the written file " + m_path + ": " + std::strerror(errno));
