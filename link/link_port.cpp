@@ -49,10 +49,20 @@ bool LinkPort::TakePending() {
   return changed;
 }
 
+std::string LinkPort::Error() const {
+  std::lock_guard lock(m_mutex);
+  return m_error;
+}
+
+void LinkPort::SetError(std::string message) {
+  std::lock_guard lock(m_mutex);
+  m_error = std::move(message);
+}
+
 bool LinkPort::Open(uint32_t timeout_ms) {
   Close();
   TakePending();
-  m_error.clear();
+  SetError({});
   switch (m_settings.transport) {
   case Transport::Tcp:
     return OpenTcp(timeout_ms);
@@ -71,12 +81,16 @@ void LinkPort::Close() {
 
 bool LinkPort::OpenBuiltIn() {
   if (!m_console) {
-    m_console = cartsim::BuildDefaultConsole(cartsim::ConsoleOptions{}, &m_error);
-    if (!m_console) return false;
+    std::string why;
+    m_console = cartsim::BuildDefaultConsole(cartsim::ConsoleOptions{}, &why);
+    if (!m_console) {
+      SetError(std::move(why));
+      return false;
+    }
   }
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-    m_error = std::string("cannot make the built-in link: ") + std::strerror(errno);
+    SetError(std::string("cannot make the built-in link: ") + std::strerror(errno));
     return false;
   }
   m_channel.Attach(fds[0]);
@@ -91,7 +105,7 @@ bool LinkPort::OpenTcp(uint32_t timeout_ms) {
   addrinfo* found = nullptr;
   const std::string service = std::to_string(m_settings.tcp_port);
   if (const int rc = getaddrinfo(m_settings.host.c_str(), service.c_str(), &hints, &found); rc != 0) {
-    m_error = m_settings.host + ": " + gai_strerror(rc);
+    SetError(m_settings.host + ": " + gai_strerror(rc));
     return false;
   }
   std::string reason = "no address";
@@ -123,11 +137,11 @@ bool LinkPort::OpenTcp(uint32_t timeout_ms) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     m_channel.Attach(fd);
     freeaddrinfo(found);
-    m_error.clear();
+    SetError({});
     return true;
   }
   freeaddrinfo(found);
-  m_error = "cannot connect to " + m_settings.host + ":" + service + ": " + reason;
+  SetError("cannot connect to " + m_settings.host + ":" + service + ": " + reason);
   return false;
 }
 
@@ -135,13 +149,13 @@ bool LinkPort::OpenUnix() {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (m_settings.socket_path.size() >= sizeof address.sun_path) {
-    m_error = "socket path too long: " + m_settings.socket_path;
+    SetError("socket path too long: " + m_settings.socket_path);
     return false;
   }
   std::memcpy(address.sun_path, m_settings.socket_path.data(), m_settings.socket_path.size());
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    m_error = "cannot connect to " + m_settings.socket_path + ": " + std::strerror(errno);
+    SetError("cannot connect to " + m_settings.socket_path + ": " + std::strerror(errno));
     if (fd >= 0) close(fd);
     return false;
   }

@@ -364,6 +364,27 @@ TEST_P(LinkTest, DroppedConnectionFailsTheCallAndTheNextCommandReconnects) {
   EXPECT_EQ(comms::LastFailure(rig.link), LinkFailure::Dropped);
 }
 
+// The port's last error is read by other threads (the status text, the
+// port dialog) while a worker opens the port: a copy under the port's lock.
+TEST(PortError, IsReadWhileAnotherThreadOpensThePort) {
+  comms::LinkRecord link;
+  comms::PortSettings settings;
+  settings.transport = comms::Transport::Unix;
+  settings.socket_path = "/nonexistent-folder/cartsim.sock";
+  settings.timeout_ms = 100;
+  comms::UsePortSettings(link, settings);
+  std::atomic<bool> opening{true};
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) EXPECT_FALSE(comms::SetCommsPort(link));
+    opening = false;
+  });
+  size_t seen = 0;
+  while (opening) seen += comms::PortError(link).size();
+  worker.join();
+  EXPECT_EQ(comms::PortError(link).rfind("cannot connect to /nonexistent-folder/cartsim.sock", 0), 0u)
+      << comms::PortError(link) << " (" << seen << ")";
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, LinkTest, ::testing::Values(Way::BuiltIn, Way::Tcp, Way::Unix),
                          [](const auto& info) { return std::string(linktest::WayName(info.param)); });
 
