@@ -122,6 +122,7 @@ void Server::Stop() {
 void Server::Accept(int listener) {
   const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;
+  Reap(false); // a connection that has ended holds no place
   std::lock_guard lock(m_mutex);
   if (m_connections.size() >= MAX_CONNECTIONS) {
     close(fd);
@@ -137,8 +138,8 @@ void Server::Accept(int listener) {
     return;
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([this, session_fd, done] {
-    ServeConnection(m_console, session_fd);
+  std::thread thread([this, session_fd, done, idle = m_idle_timeout_ms] {
+    ServeConnection(m_console, session_fd, idle);
     *done = true;
   });
   m_connections.push_back({fd, std::move(thread), done});
