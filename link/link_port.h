@@ -52,7 +52,7 @@ public:
 private:
   bool OpenBuiltIn();
   bool OpenTcp(uint32_t timeout_ms);
-  bool OpenUnix();
+  bool OpenUnix(uint32_t timeout_ms);
   void SetError(std::string message);
 
   mutable std::mutex m_mutex; // guards the pending fields, m_settings and m_error

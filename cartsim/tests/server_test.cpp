@@ -8,13 +8,17 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "base/byte_io.h"
@@ -173,6 +177,51 @@ TEST_F(ServerTest, SilentConnectionsAreClosed) {
     pcs.push_back(std::make_unique<Pc>(Port()));
     EXPECT_EQ(pcs.back()->Version(), cartsim::DEFAULT_FIRMWARE_VERSION) << i;
   }
+}
+
+TEST(ServerUnixSocket, OnlyTheUserReachesItAndOnlyAStaleSocketIsReplaced) {
+  char folder_template[] = "/tmp/cartsim-server-test-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(folder_template));
+  const std::string folder = folder_template;
+  const std::string path = folder + "/cartsim.sock";
+  auto console = cartsim::BuildDefaultConsole({});
+  // A socket left by a run that ended without cleaning up.
+  {
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+  }
+  {
+    cartsim::Server server(*console);
+    std::string error;
+    ASSERT_TRUE(server.ListenUnix(path, &error)) << error;
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+  }
+  // A file that is not a socket stays as it was.
+  const std::string text = folder + "/notes.txt";
+  { std::ofstream(text) << "keep"; }
+  cartsim::Server server(*console);
+  std::string error;
+  EXPECT_FALSE(server.ListenUnix(text, &error));
+  EXPECT_EQ(error, text + " exists and is not a socket");
+  std::ifstream kept(text);
+  std::string content;
+  kept >> content;
+  EXPECT_EQ(content, "keep");
+  // No private folder is left behind.
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".cartsim-", 0), std::string::npos) << entry.path();
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u); // the socket went with its server; the text file stays
+  std::filesystem::remove_all(folder);
 }
 
 } // namespace
