@@ -41,9 +41,10 @@ protected:
   }
 
   // Runs the program in the scratch folder; words are quoted for the shell.
-  Outcome Run(const std::vector<std::string>& words) {
+  // `environment` ("NAME=value ...") is set after the display is taken away.
+  Outcome Run(const std::vector<std::string>& words, const std::string& environment = "") {
     std::string command = "cd '" + m_dir.string() +
-                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " '" +
                           std::string(CHEATSMITH_PATH) + "'";
     for (const std::string& word : words) command += " '" + word + "'";
     command += " >'" + Path(".out") + "' 2>'" + Path(".err") + "'";
@@ -93,6 +94,27 @@ TEST_F(EndToEnd, ReadOnlySaveWithIconAndComment) {
   const DecompileResult text = DecompileDataFile(save);
   ASSERT_TRUE(text.Ok());
   EXPECT_EQ(text.text, ToBytes(test::CODE_LIST));
+}
+
+TEST_F(EndToEnd, ADisplayThatCannotBeReachedIsNoDisplay) {
+  // Nothing listens on this display number (checked), and the Wayland
+  // socket named does not exist: Qt would end the process here.
+  const std::string stale = ":7431";
+  if (std::filesystem::exists("/tmp/.X11-unix/X7431")) GTEST_SKIP() << "display " << stale << " is in use";
+  const std::string environments[] = {
+      "DISPLAY=" + stale,
+      "DISPLAY=" + stale + " QT_QPA_PLATFORM=xcb",
+      "WAYLAND_DISPLAY=no-such-wayland XDG_RUNTIME_DIR=" + m_dir.string(),
+  };
+  for (const std::string& environment : environments) {
+    const Outcome dialog = Run({"codes.txt"}, environment);
+    EXPECT_EQ(dialog.status, EXIT_NO_DISPLAY) << environment;
+    EXPECT_EQ(dialog.err, Line(NO_DISPLAY_TEXT)) << environment;
+    // A failed run without a dialog reports on standard error.
+    const Outcome failed = Run({"-g", "none.txt"}, environment);
+    EXPECT_EQ(failed.status, EXIT_RUN_FAILED) << environment;
+    EXPECT_EQ(failed.err, Line(FILE_NOT_FOUND_TEXT)) << environment;
+  }
 }
 
 TEST_F(EndToEnd, MessagesGoToStandardErrorWithAStatus) {

@@ -22,8 +22,9 @@ struct Outcome {
   std::string error_output;
 };
 
-// Runs the program with `arguments` and an environment without a display.
-Outcome RunWithoutDisplay(const std::vector<std::string>& arguments) {
+// Runs the program with `arguments` and an environment without a display;
+// `display`, when given, names one nobody serves.
+Outcome RunWithoutDisplay(const std::vector<std::string>& arguments, const char* display = nullptr) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
   pid_t pid = ::fork();
@@ -34,6 +35,7 @@ Outcome RunWithoutDisplay(const std::vector<std::string>& arguments) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");
+    if (display) ::setenv("DISPLAY", display, 1);
     std::vector<char*> argv{const_cast<char*>(WORDPEEK_BINARY)};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -80,6 +82,15 @@ TEST(WordpeekProgram, ReportsOnStandardErrorWithoutADisplay) {
     Outcome outcome = RunWithoutDisplay(row.arguments);
     EXPECT_EQ(outcome.status, 1) << row.name;
     EXPECT_EQ(outcome.error_output, row.expected) << row.name;
+  }
+  // A display that is named but that nothing serves is no display either
+  // (Qt would end the process with an abort).
+  if (!fs::exists("/tmp/.X11-unix/X7431")) {
+    for (const Row& row : rows) {
+      Outcome outcome = RunWithoutDisplay(row.arguments, ":7431");
+      EXPECT_EQ(outcome.status, 1) << row.name << " on a stale display";
+      EXPECT_EQ(outcome.error_output, row.expected) << row.name << " on a stale display";
+    }
   }
   fs::remove_all(dir);
 }
