@@ -32,6 +32,15 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+std::string KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
 class FdCloser {
 public:
   explicit FdCloser(int fd) : m_fd(fd) {}
@@ -47,11 +56,44 @@ private:
 
 } // namespace
 
-Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_size) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<int> OpenRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return SystemError("cannot open", path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    Error error = SystemError("cannot read", path);
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return Error(ErrorCode::BadFormat, path + ": expected a regular file, found " + KindOfFile(info.st_mode));
+  }
+  // Reads of the file itself wait as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    Error error = SystemError("cannot read", path);
+    ::close(fd);
+    return error;
+  }
+  return fd;
+}
+
+Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_size) {
+  Result<int> opened = OpenRegularFile(path);
+  if (!opened) return opened.Failure();
+  const int fd = *opened;
   FdCloser closer(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return SystemError("cannot read", path);
+  const auto too_large = [&] {
+    return Error(ErrorCode::TooLarge, path + ": expected at most " + std::to_string(max_size) +
+                                          " bytes, found a file larger than " + std::to_string(max_size) +
+                                          " bytes");
+  };
+  if (static_cast<uint64_t>(info.st_size) > max_size) return too_large();
   std::vector<uint8_t> data;
+  data.reserve(static_cast<size_t>(info.st_size));
   uint8_t chunk[64 * 1024];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -60,11 +102,8 @@ Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_s
       return SystemError("cannot read", path);
     }
     if (n == 0) break;
-    if (data.size() + static_cast<size_t>(n) > max_size) {
-      return Error(ErrorCode::TooLarge, path + ": expected at most " + std::to_string(max_size) +
-                                            " bytes, found a file larger than " + std::to_string(max_size) +
-                                            " bytes");
-    }
+    // The file may have grown since it was measured.
+    if (data.size() + static_cast<size_t>(n) > max_size) return too_large();
     data.insert(data.end(), chunk, chunk + n);
   }
   return data;

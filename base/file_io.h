@@ -18,9 +18,17 @@
 
 namespace base {
 
-// The whole content of `path`. Fails with NotFound when there is no such
-// file, TooLarge when it holds more than `max_size` bytes, and Io when it
-// cannot be opened or read.
+// Opens `path` for reading, only when it is a regular file: a FIFO would
+// block the open or the reads for ever, and a device such as /dev/zero never
+// ends. The open does not wait (O_NONBLOCK, cleared again before the
+// descriptor is handed back). Fails with NotFound when there is no such file,
+// BadFormat for anything but a regular file, Io otherwise. The caller owns
+// and closes the descriptor.
+Result<int> OpenRegularFile(const std::string& path);
+
+// The whole content of `path`, a regular file (see OpenRegularFile). Fails
+// with TooLarge, before reading anything, when it holds more than `max_size`
+// bytes; with Io when it cannot be read.
 Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path, size_t max_size);
 
 class AtomicFile {

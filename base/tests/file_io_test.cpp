@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +69,34 @@ TEST_F(FileIoTest, ErrorsAreReported) {
   const base::Status no_folder = base::WriteFileAtomically((m_dir / "no_such_dir" / "x").string(), bytes);
   ASSERT_FALSE(no_folder);
   EXPECT_FALSE(no_folder.Failure().Message().empty());
+}
+
+TEST_F(FileIoTest, ReadsOnlyRegularFiles) {
+  // A pipe without a writer: opening or reading it would wait for ever.
+  const std::string pipe = (m_dir / "pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Row {
+    std::string path;
+    const char* found;
+  } rows[] = {
+      {pipe, "found a pipe (FIFO)"},
+      {"/dev/zero", "found a character device"},
+      {m_dir.string(), "found a folder"},
+  };
+  for (const Row& row : rows) {
+    const auto read = base::ReadWholeFile(row.path, 1 << 20);
+    ASSERT_FALSE(read) << row.path;
+    EXPECT_EQ(read.Failure().Code(), base::ErrorCode::BadFormat) << row.path;
+    EXPECT_EQ(read.Failure().Message(), row.path + ": expected a regular file, " + row.found);
+  }
+  // The limit itself is allowed, one byte more is not.
+  const std::vector<uint8_t> bytes(100, 7);
+  const std::string path = (m_dir / "hundred").string();
+  ASSERT_TRUE(base::WriteFileAtomically(path, bytes));
+  EXPECT_EQ(*base::ReadWholeFile(path, 100), bytes);
+  const auto large = base::ReadWholeFile(path, 99);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.Failure().Code(), base::ErrorCode::TooLarge);
 }
 
 } // namespace

@@ -48,6 +48,8 @@ public:
     if (!input) {
       if (input.Failure().Code() == base::ErrorCode::TooLarge)
         return Fail(RunError::kInputTooLarge, INPUT_TOO_LARGE_TEXT);
+      if (input.Failure().Code() == base::ErrorCode::BadFormat)
+        return Fail(RunError::kInputNotFound, std::string(INPUT_NOT_READ_TEXT) + input.Failure().Message());
       return Fail(RunError::kInputNotFound, FILE_NOT_FOUND_TEXT);
     }
     if (IsDefaultSetting(m_settings.output_path)) {

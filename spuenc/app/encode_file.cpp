@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace spuenc {
 namespace {
@@ -82,8 +83,19 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   // Paths are kept whole, whatever their length: nothing here truncates one.
   const std::string& input_path = options->input_path;
 
-  File input(std::fopen(input_path.c_str(), "rb"));
-  if (!input) return Fail(out, MSG_NOT_FOUND, STATUS_NOT_FOUND, input_path);
+  // Only a regular file is read: a FIFO would hold the program for ever and
+  // a device such as /dev/zero never ends. Like a folder, neither is a WAV
+  // file.
+  base::Result<int> opened = base::OpenRegularFile(input_path);
+  if (!opened) {
+    if (opened.Failure().Code() == base::ErrorCode::BadFormat) return Fail(out, MSG_NOT_WAV, STATUS_NOT_WAV);
+    return Fail(out, MSG_NOT_FOUND, STATUS_NOT_FOUND, input_path);
+  }
+  File input(::fdopen(*opened, "rb"));
+  if (!input) {
+    ::close(*opened);
+    return Fail(out, MSG_READ_FAILED, STATUS_READ_FAILED, input_path);
+  }
 
   std::array<uint8_t, WAV_FORMAT_BYTES> head{};
   const size_t head_size = ReadUpTo(input.get(), head.data(), head.size());

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -83,6 +84,8 @@ TEST_F(SpuencProgram, StatusesAndMessages) {
   Write("fact.wav", MakeWav(fields));
   fs::create_directories(m_dir / "taken.VAG");
   Write("taken.wav", MakeWav(Samples(10)));
+  // A pipe nobody writes to would hold the program for ever.
+  ASSERT_EQ(::mkfifo((m_dir / "pipe.wav").c_str(), 0600), 0);
 
   struct Row {
     const char* args;
@@ -101,6 +104,8 @@ TEST_F(SpuencProgram, StatusesAndMessages) {
       {"deep.wav", 250, "Only 16bit PCM can be used!\n"},
       {"fact.wav", 249, "no data chunk \n"},
       {"taken.wav", 248, "Error creating output file!\n"},
+      {"pipe.wav", 253, "Not a WAV file!\n"},
+      {"/dev/zero", 253, "Not a WAV file!\n"},
       {"good.wav", 0, ""},
       {"-Loop -hx -l good.wav", 0, ""},
   };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -63,6 +64,8 @@ TEST(WordpeekProgram, ReportsOnStandardErrorWithoutADisplay) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   };
+  fs::remove(dir / "pipe.bin");
+  ASSERT_EQ(::mkfifo((dir / "pipe.bin").c_str(), 0600), 0);
   auto short_image = test::ImageBuilder().Bytes();
   short_image.pop_back();
   struct Row {
@@ -74,6 +77,8 @@ TEST(WordpeekProgram, ReportsOnStandardErrorWithoutADisplay) {
       {"no name", {}, "Usage: wordpeek <game-imagedata>\n"},
       {"missing file", {(dir / "missing.bin").string()}, "File not found!       \n"},
       {"131071 bytes", {write("short.bin", short_image)}, "Cant find image data of accompaniment!  \n"},
+      {"a pipe nobody writes to", {(dir / "pipe.bin").string()}, "Error reading file! \n"},
+      {"a device without end", {"/dev/zero"}, "Error reading file! \n"},
       {"good image, option dash dropped",
        {"-" + write("good.bin", test::ImageBuilder().Bytes())},
        "wordpeek: no display to open the window on\n"},
