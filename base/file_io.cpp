@@ -1,6 +1,7 @@
 #include "base/file_io.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -30,6 +31,29 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// The file that `path` leads to through any symbolic links: each link's
+// text is read in turn (relative to the link's folder), up to the first
+// name that is no link, whether it exists or not.
+Result<std::string> FollowLinks(const std::string& path) {
+  constexpr int MAX_LINKS = 40; // as the kernel allows
+  std::string current = path;
+  for (int hops = 0; hops <= MAX_LINKS; ++hops) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(current.c_str(), text.data(), text.size());
+    if (n < 0) return SystemError("cannot read the link", current);
+    text.resize(static_cast<size_t>(n));
+    if (text.empty())
+      return Error(ErrorCode::BadFormat, current + ": expected a link to a file, found an empty link");
+    const size_t slash = current.rfind('/');
+    if (text.front() != '/' && slash != std::string::npos) text = current.substr(0, slash + 1) + text;
+    current = std::move(text);
+  }
+  errno = ELOOP;
+  return SystemError("cannot follow", path);
 }
 
 std::string KindOfFile(mode_t mode) {
@@ -113,29 +137,37 @@ AtomicFile::~AtomicFile() { Abort(); }
 
 Status AtomicFile::Open(const std::string& target_path) {
   Abort();
-  m_target = target_path;
   m_failure.reset();
-  size_t slash = target_path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : target_path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target_path : target_path.substr(slash + 1);
+  m_target = target_path;
+  // Through a symbolic link the file it leads to is replaced, and the link
+  // stays: the temporary file is made beside that file.
+  Result<std::string> resolved = FollowLinks(target_path);
+  if (!resolved) return Fail(resolved.Failure());
+  m_target = std::move(*resolved);
+  const size_t slash = m_target.rfind('/');
+  m_folder = slash == std::string::npos ? std::string(".") : m_target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
   // A folder, or a file this user may not write, is not replaced.
   struct stat existing {};
-  bool exists = ::stat(target_path.c_str(), &existing) == 0;
+  const bool exists = ::stat(m_target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
     errno = EISDIR;
     return Fail(SystemError("cannot write", target_path));
   }
-  if (exists && ::access(target_path.c_str(), W_OK) != 0)
-    return Fail(SystemError("cannot write", target_path));
-  m_temp = folder + "." + name + ".tmpXXXXXX";
+  if (exists && ::access(m_target.c_str(), W_OK) != 0) return Fail(SystemError("cannot write", target_path));
+  m_temp = (slash == std::string::npos ? std::string() : m_folder) + "." + name + ".tmpXXXXXX";
   m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
   if (m_fd < 0) {
     m_temp.clear();
     return Fail(SystemError("cannot create a file in the folder of", target_path));
   }
   // A replaced file keeps its permissions; a new one gets the usual ones.
-  mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
-  ::fchmod(m_fd, mode);
+  const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
+  if (::fchmod(m_fd, mode) != 0) {
+    Error error = SystemError("cannot set the permissions of the new", target_path);
+    Abort();
+    return Fail(std::move(error));
+  }
   m_buffer.reserve(WRITE_BUFFER_SIZE);
   return {};
 }
@@ -172,6 +204,15 @@ Status AtomicFile::Commit() {
   if (::close(fd) != 0) return Fail(SystemError("cannot write", m_temp));
   if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return Fail(SystemError("cannot replace", m_target));
   m_temp.clear();
+  // The rename lives in the folder: synced too, the new file survives a
+  // crash. A file system that cannot sync a folder (EINVAL) has nothing to
+  // lose here.
+  const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return Fail(SystemError("replaced, but cannot open the folder of", m_target));
+  const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+  Error error = SystemError("replaced, but cannot sync the folder of", m_target);
+  ::close(folder);
+  if (!synced) return Fail(std::move(error));
   return {};
 }
 

@@ -5,7 +5,11 @@
 // AtomicFile writes into a temporary file beside the target and renames it
 // over the target only on Commit(), so a failure part way never leaves a
 // half-written file and never destroys the file that was there. Without a
-// Commit() the temporary file is removed when the object goes away.
+// Commit() the temporary file is removed when the object goes away. When the
+// target is a symbolic link, the file it leads to is replaced and the link
+// stays. The new file keeps the old one's permissions (0644 for a new one);
+// the file and then its folder are synced, so the replacement survives a
+// crash.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +60,8 @@ private:
 
   int m_fd = -1;
   std::optional<Error> m_failure; // the first failure, repeated by every later call
-  std::string m_target;
+  std::string m_target;           // the file replaced, links followed
+  std::string m_folder;           // its folder, synced after the rename
   std::string m_temp;
   std::vector<uint8_t> m_buffer;
 };

@@ -99,4 +99,36 @@ TEST_F(FileIoTest, ReadsOnlyRegularFiles) {
   EXPECT_EQ(large.Failure().Code(), base::ErrorCode::TooLarge);
 }
 
+TEST_F(FileIoTest, ThroughALinkTheFileItLeadsToIsReplaced) {
+  const uint8_t old_bytes[] = {1, 2};
+  const uint8_t new_bytes[] = {3, 4, 5};
+  fs::create_directories(m_dir / "saves");
+  const fs::path save = m_dir / "saves" / "game.mxd";
+  ASSERT_TRUE(base::WriteFileAtomically(save.string(), old_bytes));
+  ::chmod(save.c_str(), 0640);
+  // A relative link, and a link to that link: both are followed.
+  fs::create_symlink("saves/game.mxd", m_dir / "link.mxd");
+  fs::create_symlink(m_dir / "link.mxd", m_dir / "link2.mxd");
+  for (const char* name : {"link.mxd", "link2.mxd"}) {
+    ASSERT_TRUE(base::WriteFileAtomically((m_dir / name).string(), new_bytes)) << name;
+    EXPECT_TRUE(fs::is_symlink(m_dir / name)) << name;
+    EXPECT_EQ(*base::ReadWholeFile(save.string(), 10), std::vector<uint8_t>(new_bytes, new_bytes + 3));
+    EXPECT_EQ(fs::status(save).permissions() & fs::perms::all, fs::perms(0640)) << name;
+  }
+  // A link to a file that does not exist yet makes it there.
+  fs::create_symlink("saves/new.mxd", m_dir / "dangling.mxd");
+  ASSERT_TRUE(base::WriteFileAtomically((m_dir / "dangling.mxd").string(), new_bytes));
+  EXPECT_TRUE(fs::is_symlink(m_dir / "dangling.mxd"));
+  EXPECT_EQ(*base::ReadWholeFile((m_dir / "saves" / "new.mxd").string(), 10),
+            std::vector<uint8_t>(new_bytes, new_bytes + 3));
+  // Links in a circle lead nowhere.
+  fs::create_symlink("loop.b", m_dir / "loop.a");
+  fs::create_symlink("loop.a", m_dir / "loop.b");
+  const base::Status loop = base::WriteFileAtomically((m_dir / "loop.a").string(), new_bytes);
+  ASSERT_FALSE(loop);
+  EXPECT_EQ(loop.Failure().Code(), base::ErrorCode::Io);
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "saves"), fs::directory_iterator()), 2)
+      << "no temporary left";
+}
+
 } // namespace

@@ -117,6 +117,16 @@ TEST_F(EndToEnd, ADisplayThatCannotBeReachedIsNoDisplay) {
   }
 }
 
+TEST_F(EndToEnd, WritesThroughALinkAndKeepsIt) {
+  test::WriteBytes(Path("save.mxd"), ToBytes("old save"));
+  std::filesystem::create_symlink("save.mxd", Path("link.mxd"));
+  const Outcome run = Run({"-g", "codes.txt", "link.mxd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.mxd")));
+  EXPECT_EQ(ReadBytes(Path("save.mxd")).size(), NAME_HEADER_SIZE + 8192);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"codes.txt", "icon.bmp", "link.mxd", "save.mxd"}));
+}
+
 TEST_F(EndToEnd, MessagesGoToStandardErrorWithAStatus) {
   struct Row {
     const char* name;
