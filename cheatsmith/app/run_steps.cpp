@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/same_file.h"
 #include "cheatsmith/core/code_file_builder.h"
 #include "cheatsmith/core/code_list_decompiler.h"
 #include "cheatsmith/core/code_packing.h"
@@ -60,6 +61,11 @@ public:
 
     RunResult result = m_settings.discompile ? Decompile(*input) : Compile(*input);
     if (!result.Ok()) return result;
+    // Same device and inode: links and other spellings of the input's name
+    // are caught too. Checked last, when a write would follow; the output
+    // is then abandoned and nothing is written.
+    if (base::IsSameFile(m_settings.input_path, m_settings.output_path))
+      return Fail(RunError::kOutputIsInput, OUTPUT_IS_INPUT_TEXT);
     base::Status written = m_output.Write(m_bytes);
     if (written) written = m_output.Commit();
     if (!written)

@@ -127,6 +127,24 @@ TEST_F(EndToEnd, WritesThroughALinkAndKeepsIt) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"codes.txt", "icon.bmp", "link.mxd", "save.mxd"}));
 }
 
+TEST_F(EndToEnd, RefusesToWriteOverItsInput) {
+  const Bytes codes = ReadBytes(Path("codes.txt"));
+  std::filesystem::create_symlink("codes.txt", Path("link.txt"));
+  const std::vector<std::string> runs[] = {
+      {"-g", "codes.txt", "codes.txt"},
+      {"-g", "./codes.txt", Path("codes.txt")},
+      {"-g", "codes.txt", "link.txt"},
+      {"-g", "-h", "codes.txt", "./link.txt"},
+  };
+  for (const auto& words : runs) {
+    const Outcome run = Run(words);
+    EXPECT_EQ(run.status, EXIT_RUN_FAILED) << words.back();
+    EXPECT_EQ(run.err, Line(OUTPUT_IS_INPUT_TEXT)) << words.back();
+  }
+  EXPECT_EQ(ReadBytes(Path("codes.txt")), codes);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"codes.txt", "icon.bmp", "link.txt"}));
+}
+
 TEST_F(EndToEnd, MessagesGoToStandardErrorWithAStatus) {
   struct Row {
     const char* name;

@@ -1,6 +1,7 @@
 #include "spuenc/app/encode_file.h"
 
 #include "base/file_io.h"
+#include "base/same_file.h"
 #include "spuenc/core/adpcm_encoder.h"
 #include "spuenc/core/vag_file.h"
 #include "spuenc/core/wav_header.h"
@@ -124,6 +125,10 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   const int64_t block_count = (sample_count + adpcm::SAMPLES_PER_BLOCK - 1) / adpcm::SAMPLES_PER_BLOCK;
 
   const std::string output_path = OutputPath(input_path);
+  // An input named x.VAG (or a link to the input named so) would be its own
+  // output: refused before anything is written.
+  if (base::IsSameFile(input_path, output_path))
+    return Fail(out, MSG_SAME_FILE, STATUS_SAME_FILE, output_path);
   base::AtomicFile output;
   if (!output.Open(output_path)) return Fail(out, MSG_CANNOT_CREATE, STATUS_CANNOT_CREATE);
 

@@ -18,6 +18,7 @@ inline constexpr const char* MSG_NO_DATA = "no data chunk \n";
 inline constexpr const char* MSG_CANNOT_CREATE = "Error creating output file!\n";
 inline constexpr const char* MSG_WRITE_FAILED = "Error writing output file!\n";
 inline constexpr const char* MSG_READ_FAILED = "Error reading the file %s!\n";
+inline constexpr const char* MSG_SAME_FILE = "The output file %s is the input file!\n";
 
 enum ExitStatus : int {
   STATUS_OK = 0,
@@ -31,6 +32,7 @@ enum ExitStatus : int {
   STATUS_CANNOT_CREATE = -8,
   STATUS_WRITE_FAILED = -9, // the output could not be written completely; the old file is kept
   STATUS_READ_FAILED = -10, // the samples could not be read; no output is left behind
+  STATUS_SAME_FILE = -11,   // the output would replace the input (a file named x.VAG); nothing is written
 };
 
 } // namespace spuenc

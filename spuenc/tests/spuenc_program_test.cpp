@@ -207,6 +207,32 @@ TEST_F(SpuencProgram, FailedRunKeepsTheOldOutput) {
   EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
 }
 
+TEST_F(SpuencProgram, RefusesToWriteOverItsInput) {
+  // A WAV file named x.VAG would be its own output; so would one whose
+  // output name is a link to it.
+  const std::vector<uint8_t> wav = MakeWav(Samples(100));
+  Write("x.VAG", wav);
+  Write("y.wav", wav);
+  fs::create_symlink("y.wav", m_dir / "y.VAG");
+  struct Row {
+    const char* args;
+    const char* output;
+  } rows[] = {
+      {"x.VAG", "The output file x.VAG is the input file!\n"},
+      {"./x.VAG", "The output file ./x.VAG is the input file!\n"},
+      {"-H y.wav", "The output file y.VAG is the input file!\n"},
+  };
+  for (const Row& row : rows) {
+    const RunResult result = Run(row.args);
+    EXPECT_EQ(result.status, 256 - 11) << row.args;
+    EXPECT_EQ(result.output, row.output) << row.args;
+  }
+  EXPECT_EQ(Read("x.VAG"), wav);
+  EXPECT_EQ(Read("y.wav"), wav);
+  EXPECT_TRUE(fs::is_symlink(m_dir / "y.VAG"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
+}
+
 TEST_F(SpuencProgram, FfmpegDecodesTheOutput) {
   if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
   ASSERT_EQ(std::system(("'" MAKEWAV_BINARY "' '" + (m_dir / "sweep.wav").string() + "' 44100 3").c_str()),
