@@ -18,6 +18,7 @@ struct BmpFields {
   uint16_t bits = 4;
   uint32_t compression = 0;
   uint32_t info_size = 40;
+  uint32_t pixel_offset = 0; // in the file header; 0: where the pixel rows are
 };
 
 // A BMP file: 14-byte file header, info header of `info_size` bytes, 16
@@ -27,12 +28,12 @@ struct BmpFields {
 Bytes MakeBmp(const BmpFields& f) {
   Bytes out;
   base::ByteWriter w(out);
-  const uint32_t pixel_offset = 14 + f.info_size + 64;
+  const uint32_t rows_at = 14 + f.info_size + 64;
   w.WriteU8('B');
   w.WriteU8('M');
-  w.WriteU32LE(pixel_offset + 128);
+  w.WriteU32LE(rows_at + 128);
   w.WriteU32LE(0);
-  w.WriteU32LE(pixel_offset);
+  w.WriteU32LE(f.pixel_offset != 0 ? f.pixel_offset : rows_at);
   w.WriteU32LE(f.info_size);
   w.WriteU32LE(static_cast<uint32_t>(f.width));
   w.WriteU32LE(static_cast<uint32_t>(f.height));
@@ -86,10 +87,6 @@ TEST(Icon, RefusesOtherFiles) {
   const Bytes good = MakeBmp({});
   Bytes not_bm = good;
   not_bm[0] = 'X';
-  Bytes pixels_past_end = good;
-  base::StoreU32LE(&pixels_past_end[10], static_cast<uint32_t>(good.size() - 127));
-  Bytes huge_offset = good;
-  base::StoreU32LE(&huge_offset[10], 0xFFFFFFF0u);
   Bytes too_large = good;
   too_large.resize(MAX_ICON_FILE_SIZE + 1);
   struct Row {
@@ -106,8 +103,9 @@ TEST(Icon, RefusesOtherFiles) {
       {"two planes", with([](BmpFields& f) { f.planes = 2; })},
       {"info header shorter than 40", with([](BmpFields& f) { f.info_size = 36; })},
       {"not BM", not_bm},
-      {"pixel rows past the end", pixels_past_end},
-      {"pixel offset past the end", huge_offset},
+      {"pixel rows past the end",
+       with([&](BmpFields& f) { f.pixel_offset = static_cast<uint32_t>(good.size() - 127); })},
+      {"pixel offset past the end", with([](BmpFields& f) { f.pixel_offset = 0xFFFFFFF0u; })},
       {"larger than any icon file", too_large},
   };
   for (const auto& row : rows) EXPECT_FALSE(LoadIcon(row.file)) << row.name;
