@@ -20,6 +20,13 @@ Error SystemError(const std::string& what, const std::string& path) {
   return Error(code, what + " " + path + ": " + std::strerror(saved));
 }
 
+// A file that cannot be written is an Io failure whatever the reason (a
+// missing folder included): NotFound is for what is read.
+Error WriteError(const std::string& what, const std::string& path) {
+  const int saved = errno;
+  return Error(ErrorCode::Io, what + " " + path + ": " + std::strerror(saved));
+}
+
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -152,19 +159,19 @@ Status AtomicFile::Open(const std::string& target_path) {
   const bool exists = ::stat(m_target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
     errno = EISDIR;
-    return Fail(SystemError("cannot write", target_path));
+    return Fail(WriteError("cannot write", target_path));
   }
-  if (exists && ::access(m_target.c_str(), W_OK) != 0) return Fail(SystemError("cannot write", target_path));
+  if (exists && ::access(m_target.c_str(), W_OK) != 0) return Fail(WriteError("cannot write", target_path));
   m_temp = (slash == std::string::npos ? std::string() : m_folder) + "." + name + ".tmpXXXXXX";
   m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
   if (m_fd < 0) {
     m_temp.clear();
-    return Fail(SystemError("cannot create a file in the folder of", target_path));
+    return Fail(WriteError("cannot create a file in the folder of", target_path));
   }
   // A replaced file keeps its permissions; a new one gets the usual ones.
   const mode_t mode = exists ? (existing.st_mode & 07777) : 0644;
   if (::fchmod(m_fd, mode) != 0) {
-    Error error = SystemError("cannot set the permissions of the new", target_path);
+    Error error = WriteError("cannot set the permissions of the new", target_path);
     Abort();
     return Fail(std::move(error));
   }
@@ -179,7 +186,7 @@ Status AtomicFile::Write(std::span<const uint8_t> bytes) {
     if (Status flushed = Flush(); !flushed) return flushed;
   }
   if (bytes.size() >= WRITE_BUFFER_SIZE) {
-    if (!WriteAll(m_fd, bytes.data(), bytes.size())) return Fail(SystemError("cannot write", m_temp));
+    if (!WriteAll(m_fd, bytes.data(), bytes.size())) return Fail(WriteError("cannot write", m_temp));
     return {};
   }
   m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
@@ -190,7 +197,7 @@ Status AtomicFile::Flush() {
   if (m_buffer.empty()) return {};
   bool ok = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
   m_buffer.clear();
-  if (!ok) return Fail(SystemError("cannot write", m_temp));
+  if (!ok) return Fail(WriteError("cannot write", m_temp));
   return {};
 }
 
@@ -198,19 +205,19 @@ Status AtomicFile::Commit() {
   if (m_failure) return *m_failure;
   if (m_fd < 0) return Error(ErrorCode::Io, "cannot write " + m_target + ": the file is not open");
   if (Status flushed = Flush(); !flushed) return flushed;
-  if (::fsync(m_fd) != 0) return Fail(SystemError("cannot write", m_temp));
+  if (::fsync(m_fd) != 0) return Fail(WriteError("cannot write", m_temp));
   int fd = m_fd;
   m_fd = -1;
-  if (::close(fd) != 0) return Fail(SystemError("cannot write", m_temp));
-  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return Fail(SystemError("cannot replace", m_target));
+  if (::close(fd) != 0) return Fail(WriteError("cannot write", m_temp));
+  if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return Fail(WriteError("cannot replace", m_target));
   m_temp.clear();
   // The rename lives in the folder: synced too, the new file survives a
   // crash. A file system that cannot sync a folder (EINVAL) has nothing to
   // lose here.
   const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return Fail(SystemError("replaced, but cannot open the folder of", m_target));
+  if (folder < 0) return Fail(WriteError("replaced, but cannot open the folder of", m_target));
   const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
-  Error error = SystemError("replaced, but cannot sync the folder of", m_target);
+  Error error = WriteError("replaced, but cannot sync the folder of", m_target);
   ::close(folder);
   if (!synced) return Fail(std::move(error));
   return {};

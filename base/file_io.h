@@ -43,7 +43,8 @@ public:
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Creates the temporary file in the target's folder. Fails when the
-  // folder is not writable (or does not exist).
+  // folder is not writable (or does not exist). Every failure of an
+  // AtomicFile is an Io error.
   Status Open(const std::string& target_path);
   // Buffered; fails once any write has failed (the failure sticks).
   Status Write(std::span<const uint8_t> bytes);

@@ -53,6 +53,9 @@ struct Faults {
   // (above 15).
   std::optional<int16_t> directory_count;
   std::optional<uint8_t> read_file_count;
+  // A write-file block count to ask the PC for instead of the file's own;
+  // the cartridge then takes that many blocks and refuses the file.
+  std::optional<uint8_t> write_file_count;
 };
 
 class Console {

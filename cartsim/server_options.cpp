@@ -35,6 +35,7 @@ const char* const SERVER_USAGE =
     "  --huge-display         the display mode query reports 65535 x 65535, 24-bit\n"
     "  --directory-count N    read directory reports N records (-32768..32767)\n"
     "  --read-file-count N    read file reports N blocks (0..255)\n"
+    "  --write-file-count N   write file asks for N blocks (0..255) and refuses the file\n"
     "\n"
     "  --help                 this text\n";
 
@@ -152,6 +153,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       const auto n = v ? Number<uint8_t>(*v) : std::nullopt;
       if (!n) return bad(v);
       o.console.faults.read_file_count = *n;
+    } else if (a == "--write-file-count") {
+      const std::string* v = value();
+      const auto n = v ? Number<uint8_t>(*v) : std::nullopt;
+      if (!n) return bad(v);
+      o.console.faults.write_file_count = *n;
     } else {
       return fail("unknown option " + a + " (cartsim --help lists them)");
     }

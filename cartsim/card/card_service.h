@@ -12,7 +12,8 @@
 // Faults come from the console's Faults record at each command:
 // error_status replaces every status word (card status and change poll
 // included), bad_checksum refuses every block the PC sends,
-// directory_count and read_file_count replace the counts the PC is told.
+// directory_count, read_file_count and write_file_count replace the counts
+// the PC is told.
 //
 // Like every service it runs with the console's mutex held; the slot
 // methods below must be called with that mutex held too once sessions run.

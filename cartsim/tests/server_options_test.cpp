@@ -44,7 +44,9 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
                                                   "--directory-count",
                                                   "-1",
                                                   "--read-file-count",
-                                                  "16"},
+                                                  "16",
+                                                  "--write-file-count",
+                                                  "2"},
                                              &error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->tcp_host, "0.0.0.0");
@@ -71,6 +73,7 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   EXPECT_TRUE(o->console.faults.huge_display);
   EXPECT_EQ(o->console.faults.directory_count, -1);
   EXPECT_EQ(o->console.faults.read_file_count, 16);
+  EXPECT_EQ(o->console.faults.write_file_count, 2);
 
   const auto unix_only = cartsim::ParseServerOptions(Args{"--unix-only", "/tmp/s"}, &error);
   ASSERT_TRUE(unix_only);

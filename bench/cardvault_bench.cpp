@@ -1,0 +1,85 @@
+// The card manager's operations end to end through libcomms: a listing
+// with icons of a card holding 15 files, a whole-card download and a
+// whole-card upload, over the built-in cartridge and over loopback TCP.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "cardvault/core/card_session.h"
+#include "cartsim/card/card_service.h"
+#include "link/tests/link_rig.h"
+
+namespace cardvault {
+namespace {
+
+// A console whose slot 0 holds 15 one-block saves with icons.
+std::unique_ptr<linktest::Rig> FullCardRig(linktest::Way way) {
+  cartsim::ConsoleOptions options;
+  options.cards_in_memory = true;
+  options.pocketstation_slot.reset();
+  auto rig = std::make_unique<linktest::Rig>(way, options);
+  std::lock_guard lock(rig->console->Mutex());
+  auto* service = static_cast<cartsim::CardService*>(rig->console->Find(1));
+  cartsim::MemoryCard& card = *service->Card(0);
+  for (int i = 0; i < 15; ++i) {
+    const std::string name = "BESLES-000" + std::to_string(10 + i) + "BENCH";
+    std::vector<uint8_t> block(cartsim::CARD_BLOCK_SIZE, static_cast<uint8_t>(i));
+    block[0] = 'S';
+    block[1] = 'C';
+    block[2] = 0x11;
+    card.WriteFile(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()), block);
+  }
+  return rig;
+}
+
+void ListWithIcons(benchmark::State& state, linktest::Way way) {
+  auto rig = FullCardRig(way);
+  CardSession session(rig->link);
+  for (auto _ : state) {
+    auto claim = LinkClaim::Try(rig->link);
+    const Listing listing = session.List(0, true);
+    if (listing.records.size() != 15 || listing.icons.size() != 15) state.SkipWithError("listing failed");
+    benchmark::DoNotOptimize(listing.icons.data());
+  }
+}
+BENCHMARK_CAPTURE(ListWithIcons, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ListWithIcons, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
+
+void DownloadCard(benchmark::State& state, linktest::Way way) {
+  auto rig = FullCardRig(way);
+  CardSession session(rig->link);
+  session.List(0, false); // selects the card service
+  const std::string path = "/tmp/cardvault-bench-" + std::to_string(::getpid()) + ".dat";
+  for (auto _ : state) {
+    if (!session.DownloadCard(0, path)) state.SkipWithError("download failed");
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(CARD_SIZE));
+}
+BENCHMARK_CAPTURE(DownloadCard, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DownloadCard, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
+
+void UploadCard(benchmark::State& state, linktest::Way way) {
+  auto rig = FullCardRig(way);
+  CardSession session(rig->link);
+  session.List(0, false); // selects the card service
+  std::vector<uint8_t> image;
+  {
+    std::lock_guard lock(rig->console->Mutex());
+    const auto bytes = static_cast<cartsim::CardService*>(rig->console->Find(1))->Card(0)->Bytes();
+    image.assign(bytes.begin(), bytes.end());
+  }
+  for (auto _ : state) {
+    if (!session.UploadCard(0, image)) state.SkipWithError("upload failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(CARD_SIZE));
+}
+BENCHMARK_CAPTURE(UploadCard, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UploadCard, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace cardvault

@@ -1,0 +1,553 @@
+#include "cardvault/app/card_window.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidget>
+
+#include "cardvault/app/icon_image.h"
+#include "cardvault/app/window_ids.h"
+#include "cardvault/core/messages.h"
+#include "common/choose_file_name.h"
+#include "common/menu_items.h"
+#include "link/dialog/port_dialog.h"
+#include "platform/application.h"
+#include "platform/fonts.h"
+#include "platform/input_hook.h"
+#include "platform/interactions.h"
+#include "platform/menu_commands.h"
+#include "platform/shift_jis.h"
+
+namespace cardvault {
+namespace {
+
+QString Text(std::string_view ascii) {
+  return QString::fromUtf8(ascii.data(), static_cast<qsizetype>(ascii.size()));
+}
+
+QString FromShiftJis(const std::string& bytes) {
+  return QString::fromStdString(platform::ShiftJisToUtf8(bytes));
+}
+
+enum Column { COLUMN_NAME = 0, COLUMN_TITLE = 1, COLUMN_SIZE = 2 };
+
+// The file a user chose for an upload, whole when it is at most `limit`
+// bytes long; a longer one gives its first limit + 1 bytes, which are
+// enough to tell that it is not what was asked for. Nothing, with `why`
+// naming the file and the reason, when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadChosenFile(const std::string& path, size_t limit, std::string& why) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    why = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(limit + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) {
+    why = path + ": the file could not be read";
+    return std::nullopt;
+  }
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+} // namespace
+
+CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::function<void()> on_closed)
+    : m_session(session), m_ui(ui), m_on_closed(std::move(on_closed)) {
+  setObjectName(WINDOW_CLASS_NAME);
+  setWindowTitle(Text(messages::WINDOW_TITLE));
+
+  // Menu 102.
+  m_menus = new QMenuBar(this);
+  QMenu* command = platform::AddSubmenu(m_menus, "Command");
+  platform::AddMenuCommand(command, "Change SLOT", CMD_CHANGE_SLOT);
+  platform::AddMenuCommand(command, "Refresh", CMD_REFRESH);
+  QMenu* download = platform::AddSubmenu(command, "Download");
+  platform::AddMenuCommand(download, "File", CMD_DOWNLOAD_FILE);
+  platform::AddMenuCommand(download, "Card", CMD_DOWNLOAD_CARD);
+  platform::AddMenuCommand(download, "Icon", CMD_DOWNLOAD_ICON);
+  QMenu* upload = platform::AddSubmenu(command, "Upload");
+  platform::AddMenuCommand(upload, "File", CMD_UPLOAD_FILE);
+  platform::AddMenuCommand(upload, "Card", CMD_UPLOAD_CARD);
+  QMenu* pocket = platform::AddSubmenu(command, "PocketStation");
+  platform::AddMenuCommand(pocket, "Download KernelROM", CMD_KERNEL_ROM);
+  platform::AddMenuCommand(pocket, "Rewrite Serial ID", CMD_SERIAL_ID);
+  platform::AddMenuCommand(pocket, "Set Windows Time", CMD_SET_TIME);
+  platform::AddMenuCommand(pocket, "Browse PK", CMD_BROWSE_PK);
+  platform::AddMenuCommand(command, "Delete File", CMD_DELETE_FILE);
+  command->addSeparator();
+  platform::AddMenuCommand(command, "Show Icon", CMD_SHOW_ICON);
+  platform::AddMenuCommand(command, "Auto Check", CMD_AUTO_CHECK);
+  QMenu* option = platform::AddSubmenu(m_menus, "Option");
+  platform::AddMenuCommand(option, "Setting Port", CMD_SETTING_PORT);
+  platform::ConnectMenuCommands(m_menus, [this](unsigned id) { Command(id); });
+  platform::OnMenuOpening(m_menus, [this] { UpdateMenuStates(); });
+  setMenuBar(m_menus);
+
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  m_list = new QTreeWidget(client);
+  m_list->setObjectName(QString::number(LIST_ID));
+  m_list->setGeometry(0, 0, LIST_WIDTH, LIST_HEIGHT);
+  m_list->setRootIsDecorated(false);
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_list->setSortingEnabled(false);
+  m_list->setUniformRowHeights(true);
+  m_list->setIconSize(QSize(16, 16));
+  m_list->setFont(platform::JapaneseFont(true, LIST_FONT_POINTS));
+  m_list->setColumnCount(3);
+  m_list->setHeaderLabels({"File Name", "Comments", "Size"});
+  m_list->headerItem()->setTextAlignment(COLUMN_SIZE, Qt::AlignCenter);
+  m_list->header()->setStretchLastSection(false);
+  m_list->setColumnWidth(COLUMN_NAME, COLUMN_NAME_WIDTH);
+  m_list->setColumnWidth(COLUMN_TITLE, COLUMN_TITLE_WIDTH);
+  m_list->setColumnWidth(COLUMN_SIZE, COLUMN_SIZE_WIDTH);
+  platform::InstallInputHook(m_list,
+                             [this](const platform::InputEvent& input) { return OnListInput(input); });
+
+  // The status bar keeps the window's own font: its texts are ASCII, and
+  // the list's fixed-pitch font would only make them wider.
+  m_status = new platform::StatusBar(client);
+  m_status->setObjectName(QString::number(STATUS_BAR_ID));
+  m_status->SetParts({std::begin(STATUS_PART_EDGES), std::end(STATUS_PART_EDGES)});
+  const int status_height = m_status->sizeHint().height();
+  m_status->setGeometry(0, CLIENT_HEIGHT_ABOVE_STATUS, CLIENT_WIDTH, status_height);
+  client->setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT_ABOVE_STATUS + status_height);
+  m_status->SetText(1, QString());
+  m_status->SetText(PROGRESS_PART, QString(), platform::STATUS_NO_BORDERS);
+  ShowSlot();
+  comms::LinkRecord& link = m_session.Link();
+  m_progress = std::make_unique<common::ProgressDisplay>(*m_status, PROGRESS_PART, m_timers, PROGRESS_X0,
+                                                         m_status->PartRect(0).height(), &link.progress_total,
+                                                         &link.progress_done);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Both check items start on; "Show Icon" lists the card.
+  Command(CMD_AUTO_CHECK);
+  Command(CMD_SHOW_ICON);
+}
+
+CardWindow::~CardWindow() {
+  m_timers.Kill(POLL_TIMER_ID);
+  Cancel();
+  JoinWorker();
+  m_progress.reset();
+}
+
+void CardWindow::JoinWorker() {
+  if (m_worker.joinable()) m_worker.join();
+}
+
+void CardWindow::Cancel() {
+  comms::LinkRecord& link = m_session.Link();
+  link.cancel[0] = 1;
+  link.cancel[1] = 1;
+}
+
+void CardWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (m_closed) return;
+  m_closed = true;
+  m_timers.Kill(POLL_TIMER_ID);
+  // An operation under way is cancelled and waited for, so that the link
+  // is free to leave the card service.
+  Cancel();
+  JoinWorker();
+  comms::LinkRecord& link = m_session.Link();
+  if (auto claim = LinkClaim::Try(link)) {
+    const uint32_t timeout = link.timeout;
+    link.timeout = CLOSE_TIMEOUT_MS;
+    m_session.LeaveService();
+    link.timeout = timeout;
+  }
+  if (m_on_closed) std::exchange(m_on_closed, nullptr)();
+}
+
+void CardWindow::keyPressEvent(QKeyEvent* event) {
+  if (platform::VirtualKeyFromQt(event->key()) == platform::key::ESCAPE) {
+    Cancel();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+bool CardWindow::OnListInput(const platform::InputEvent& input) {
+  switch (input.kind) {
+  case platform::InputKind::RightButtonDown:
+    common::ShowPopupMenuAtCursor(this, m_menus, 0);
+    return true;
+  case platform::InputKind::KeyDown:
+    if (input.virtual_key == 'C')
+      Command(CMD_CHANGE_SLOT);
+    else if (input.virtual_key == 'X')
+      close();
+    else if (input.virtual_key == platform::key::ESCAPE)
+      Cancel();
+    // Every other key is taken without effect.
+    return true;
+  default:
+    return false;
+  }
+}
+
+int CardWindow::SelectedRow() const {
+  const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+  if (selected.isEmpty()) return -1;
+  const int row = m_list->indexOfTopLevelItem(selected.front());
+  return row >= 0 && static_cast<size_t>(row) < m_records.size() ? row : -1;
+}
+
+bool CardWindow::Enabled(unsigned id) const {
+  switch (id) {
+  case CMD_DOWNLOAD_FILE:
+  case CMD_DOWNLOAD_ICON:
+  case CMD_DELETE_FILE:
+    return SelectedRow() >= 0;
+  case CMD_DOWNLOAD_CARD:
+  case CMD_UPLOAD_FILE:
+  case CMD_UPLOAD_CARD:
+    return !m_session.NoCard();
+  case CMD_KERNEL_ROM:
+  case CMD_SERIAL_ID:
+  case CMD_SET_TIME:
+  case CMD_BROWSE_PK:
+    return m_session.PocketStationPresent();
+  default:
+    return true;
+  }
+}
+
+void CardWindow::UpdateMenuStates() {
+  for (unsigned id :
+       {CMD_DOWNLOAD_FILE, CMD_DOWNLOAD_ICON, CMD_DELETE_FILE, CMD_DOWNLOAD_CARD, CMD_UPLOAD_FILE,
+        CMD_UPLOAD_CARD, CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK})
+    common::SetMenuItemState(m_menus, id, Enabled(id) ? 0 : common::MENU_GREYED);
+}
+
+void CardWindow::Command(unsigned id) {
+  if (m_closed || !Enabled(id)) return;
+  switch (id) {
+  case CMD_CHANGE_SLOT:
+    ChangeSlot();
+    break;
+  case CMD_REFRESH:
+    StartListing();
+    break;
+  case CMD_DOWNLOAD_FILE:
+    DownloadFile();
+    break;
+  case CMD_DOWNLOAD_CARD:
+    DownloadCard();
+    break;
+  case CMD_DOWNLOAD_ICON:
+    DownloadIcon();
+    break;
+  case CMD_UPLOAD_FILE:
+    UploadFile();
+    break;
+  case CMD_UPLOAD_CARD:
+    UploadCard();
+    break;
+  case CMD_DELETE_FILE:
+    DeleteFile();
+    break;
+  case CMD_SHOW_ICON:
+    ToggleShowIcon();
+    break;
+  case CMD_AUTO_CHECK:
+    ToggleAutoCheck();
+    break;
+  case CMD_SETTING_PORT:
+    // The next listing selects the card service again on the new port.
+    if (comms::DialogBoxComms(m_session.Link(), 0)) m_session.MarkLinkFailure();
+    break;
+  default:
+    // The PocketStation functions come with their own dialogs; until then
+    // their items only follow the enabling rule.
+    break;
+  }
+}
+
+void CardWindow::ShowSlot() { m_status->SetText(0, QString("   slot%1").arg(m_slot + 1)); }
+
+void CardWindow::ShowMessage(StatusMessage message) {
+  if (message == StatusMessage::Keep) return;
+  m_status->SetText(1, Text(StatusText(message)));
+  if (message != StatusMessage::NoCard)
+    m_status->SetText(PROGRESS_PART, QString(), platform::STATUS_NO_BORDERS);
+  m_status->update();
+}
+
+void CardWindow::ShowReport(const Report& report) {
+  ShowMessage(report.message);
+  if (!report.box.empty())
+    m_ui.MessageBox(this, std::string(messages::CAPTION), report.box, platform::Buttons::Ok);
+  if (report.refresh || m_slot_listing_due) {
+    m_slot_listing_due = false;
+    // An upload that failed after its old file was deleted lists the card
+    // again; its "Communication Error" stays in sight through that listing.
+    m_failure_kept = report.message == StatusMessage::CommunicationError;
+    Command(CMD_REFRESH);
+  }
+}
+
+void CardWindow::RunWorker(LinkClaim claim, bool progress, std::function<Report()> work) {
+  JoinWorker(); // the previous worker has released the link: it is at its end
+  m_worker = std::thread([this, claim = std::move(claim), progress, work = std::move(work)]() mutable {
+    if (progress) {
+      m_session.Link().progress_total = 0;
+      m_session.Link().progress_done = 0;
+      m_progress->Start();
+    }
+    Report report = work();
+    if (progress) m_progress->Stop();
+    claim.Release();
+    platform::PostToUi(this, [this, report] { ShowReport(report); });
+  });
+}
+
+bool CardWindow::StartListing() {
+  auto claim = LinkClaim::Try(m_session.Link());
+  if (!claim) return false;
+  if (!m_failure_kept) m_status->SetText(1, QString());
+  m_list->clear();
+  m_records.clear();
+  m_icons.clear();
+  m_used_blocks = 0;
+  const bool with_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
+  JoinWorker();
+  m_worker = std::thread([this, claim = std::move(*claim), slot = m_slot, with_icons]() mutable {
+    Listing listing = m_session.List(slot, with_icons);
+    claim.Release();
+    platform::PostToUi(this,
+                       [this, listing = std::move(listing)]() mutable { ApplyListing(std::move(listing)); });
+  });
+  return true;
+}
+
+void CardWindow::ApplyListing(Listing listing) {
+  if (m_slot_listing_due) {
+    // A listing of the slot that was chosen before: list the new one instead.
+    m_slot_listing_due = false;
+    Command(CMD_REFRESH);
+    return;
+  }
+  m_list->clear();
+  m_records = std::move(listing.records);
+  m_used_blocks = listing.used_blocks;
+  m_icons.clear();
+  for (const IconHeader& header : listing.icons) m_icons.emplace_back(QPixmap::fromImage(IconImage(header)));
+  const bool show_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
+  for (size_t i = 0; i < m_records.size(); ++i) {
+    const DirectoryRecord& record = m_records[i];
+    auto* item = new QTreeWidgetItem(m_list);
+    item->setText(COLUMN_NAME, FromShiftJis(record.Name()));
+    item->setText(COLUMN_TITLE, FromShiftJis(record.Title()));
+    item->setText(COLUMN_SIZE, QString::number(record.BlockCount()));
+    item->setTextAlignment(COLUMN_SIZE, Qt::AlignCenter);
+    if (show_icons && i < m_icons.size()) item->setIcon(COLUMN_NAME, m_icons[i]);
+  }
+  const bool kept = std::exchange(m_failure_kept, false);
+  ShowMessage(kept && listing.message == StatusMessage::Clear ? StatusMessage::Keep : listing.message);
+}
+
+void CardWindow::ShowIcons(bool shown) {
+  for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+    const size_t index = static_cast<size_t>(i);
+    m_list->topLevelItem(i)->setIcon(COLUMN_NAME, shown && index < m_icons.size() ? m_icons[index] : QIcon());
+  }
+}
+
+void CardWindow::ChangeSlot() {
+  m_slot = static_cast<uint8_t>(1 - m_slot);
+  ShowSlot();
+  // The list no longer shows the card its file numbers would be sent to:
+  // it is emptied now, and the new slot is listed as soon as the link is
+  // free (at once when it is).
+  m_list->clear();
+  m_records.clear();
+  m_icons.clear();
+  m_used_blocks = 0;
+  if (!StartListing()) m_slot_listing_due = true;
+}
+
+void CardWindow::ToggleShowIcon() {
+  const bool checked = (common::ToggleMenuItemCheck(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
+  if (checked) {
+    StartListing();
+  } else {
+    ShowIcons(false);
+  }
+}
+
+void CardWindow::ToggleAutoCheck() {
+  const bool checked = (common::ToggleMenuItemCheck(m_menus, CMD_AUTO_CHECK) & common::MENU_CHECKED) != 0;
+  if (checked)
+    m_timers.Set(POLL_TIMER_ID, POLL_TIMER_MS, [this] { PollTick(); });
+  else
+    m_timers.Kill(POLL_TIMER_ID);
+}
+
+void CardWindow::PollTick() {
+  if (!m_session.LinkReady()) return;
+  auto claim = LinkClaim::Try(m_session.Link());
+  if (!claim) return;
+  const auto changed = m_session.PollCardChange(m_slot);
+  claim->Release();
+  if (!changed) {
+    ShowMessage(StatusMessage::CommunicationError);
+    return;
+  }
+  if (*changed) Command(CMD_REFRESH);
+}
+
+std::optional<std::string> CardWindow::AskFile(std::string_view title, std::string_view extension, bool save,
+                                               const std::string& proposed) {
+  std::string path = proposed;
+  const uint32_t flags =
+      save ? common::CHOOSE_ASK_OVERWRITE : common::CHOOSE_MUST_EXIST | common::CHOOSE_READ_ONLY;
+  if (!common::ChooseFileName(m_ui, this, title, "", nullptr, path, extension, flags, save))
+    return std::nullopt;
+  return path;
+}
+
+void CardWindow::DownloadFile() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  auto claim = LinkClaim::Try(m_session.Link());
+  if (!claim) return;
+  const auto path = AskFile(messages::SAVE_DATA_TITLE, "", true);
+  if (!path) return;
+  const std::string name = m_records[static_cast<size_t>(row)].Name();
+  RunWorker(std::move(*claim), true, [this, slot = m_slot, row, name, path = *path] {
+    return ReportOf(m_session.DownloadFile(slot, static_cast<uint8_t>(row), name, path));
+  });
+}
+
+void CardWindow::DownloadCard() {
+  auto claim = LinkClaim::Try(m_session.Link());
+  if (!claim) return;
+  const auto path = AskFile(messages::SAVE_CARD_TITLE, messages::SAVE_CARD_EXTENSION, true);
+  if (!path) return;
+  RunWorker(std::move(*claim), true,
+            [this, slot = m_slot, path = *path] { return ReportOf(m_session.DownloadCard(slot, path)); });
+}
+
+void CardWindow::DownloadIcon() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  auto claim = LinkClaim::Try(m_session.Link());
+  if (!claim) return;
+  const auto path = AskFile(messages::ICON_TITLE, "", true);
+  if (!path) return;
+  const DirectoryRecord record = m_records[static_cast<size_t>(row)];
+  RunWorker(std::move(*claim), false, [this, slot = m_slot, record, path = *path] {
+    return ReportOf(m_session.ExportIcon(slot, record, path));
+  });
+}
+
+void CardWindow::UploadFile() {
+  auto claim = LinkClaim::Try(m_session.Link());
+  if (!claim) return;
+  auto box = [this](std::string_view text, platform::Buttons buttons) {
+    return m_ui.MessageBox(this, std::string(messages::CAPTION), std::string(text), buttons);
+  };
+  if (m_used_blocks >= DATA_BLOCKS) {
+    box(messages::NOT_ENOUGH_SPACE, platform::Buttons::Ok);
+    return;
+  }
+  std::string proposed;
+  for (;;) {
+    const auto path = AskFile(messages::UPLOAD_FILE_TITLE, "", false, proposed);
+    if (!path) return;
+    proposed = *path;
+    std::string why;
+    auto bytes = ReadChosenFile(*path, MAX_SAVE_FILE_SIZE, why);
+    if (!bytes) {
+      box(why, platform::Buttons::Ok);
+      return;
+    }
+    UploadPlan plan = PlanUpload(*bytes, m_records, m_used_blocks);
+    if (plan.verdict == UploadVerdict::NotEnoughSpace) {
+      box(messages::NOT_ENOUGH_SPACE, platform::Buttons::Ok);
+      return;
+    }
+    if (plan.verdict == UploadVerdict::NotMcData) {
+      if (box(messages::NOT_MC_DATA, platform::Buttons::RetryCancel) == platform::Answer::Retry) continue;
+      return;
+    }
+    if (plan.replaces && box(messages::ALREADY_EXISTS, platform::Buttons::OkCancel) != platform::Answer::Ok)
+      return;
+    auto file = std::make_shared<std::vector<uint8_t>>(std::move(*bytes));
+    RunWorker(std::move(*claim), true, [this, slot = m_slot, file, replaces = plan.replaces] {
+      const auto save = CheckSaveFile(*file);
+      bool deleted = false;
+      const base::Status status = m_session.UploadFile(slot, *save, replaces, &deleted);
+      Report report = ReportOf(status, true);
+      // Once the old file is gone the list no longer matches the card:
+      // list again even when the write failed.
+      if (deleted) report.refresh = true;
+      return report;
+    });
+    return;
+  }
+}
+
+void CardWindow::UploadCard() {
+  auto claim = LinkClaim::Try(m_session.Link());
+  if (!claim) return;
+  std::string proposed;
+  for (;;) {
+    const auto path = AskFile(messages::UPLOAD_CARD_TITLE, "", false, proposed);
+    if (!path) return;
+    proposed = *path;
+    std::string why;
+    auto bytes = ReadChosenFile(*path, CARD_SIZE, why);
+    if (!bytes) {
+      m_ui.MessageBox(this, std::string(messages::CAPTION), why, platform::Buttons::Ok);
+      return;
+    }
+    // Only a whole card image goes over the card: anything else would
+    // overwrite it with what is not a card.
+    if (!CheckCardImage(*bytes)) {
+      if (m_ui.MessageBox(this, std::string(messages::CAPTION), std::string(messages::NOT_MC_DATA),
+                          platform::Buttons::RetryCancel) == platform::Answer::Retry)
+        continue;
+      return;
+    }
+    auto image = std::make_shared<std::vector<uint8_t>>(std::move(*bytes));
+    RunWorker(std::move(*claim), true,
+              [this, slot = m_slot, image] { return ReportOf(m_session.UploadCard(slot, *image), true); });
+    return;
+  }
+}
+
+void CardWindow::DeleteFile() {
+  const int row = SelectedRow();
+  if (row < 0 || m_session.Link().busy.load() != 0) return;
+  const DirectoryRecord& record = m_records[static_cast<size_t>(row)];
+  const std::string question = std::string(messages::DELETE_QUESTION) + "\r\n\r\n" +
+                               platform::ShiftJisToUtf8(record.Name()) + "\r\n" +
+                               platform::ShiftJisToUtf8(record.Title());
+  if (m_ui.MessageBox(this, std::string(messages::CAPTION), question, platform::Buttons::OkCancel) !=
+      platform::Answer::Ok)
+    return;
+  auto claim = LinkClaim::Try(m_session.Link());
+  if (!claim) return;
+  const base::Status status = m_session.DeleteFile(m_slot, static_cast<uint8_t>(row));
+  claim->Release();
+  if (status)
+    Command(CMD_REFRESH);
+  else
+    ShowMessage(StatusMessage::CommunicationError);
+}
+
+} // namespace cardvault

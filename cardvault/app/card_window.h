@@ -1,0 +1,114 @@
+#pragma once
+
+// cardvault's main window: the list of the saves on the card in the chosen
+// slot (icon, file name, title, size), the "Command" and "Option" menus
+// (also as a popup on the list's right button), and the three-part status
+// bar: slot, message, transfer progress.
+//
+// Card operations run on one worker at a time, each inside a claim of the
+// link's busy marker; delete and the card change poll run on the window's
+// thread. Everything the operations do on the link is in CardSession.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QIcon>
+#include <QMainWindow>
+
+#include "cardvault/core/card_session.h"
+#include "common/progress_display.h"
+#include "platform/status_bar.h"
+#include "platform/timers.h"
+
+class QMenuBar;
+class QTreeWidget;
+
+namespace platform {
+class Interactions;
+struct InputEvent;
+} // namespace platform
+
+namespace cardvault {
+
+class CardWindow final : public QMainWindow {
+public:
+  // `session` (and its link record) and `ui` must outlive the window.
+  // `on_closed` runs once when the window has closed.
+  CardWindow(CardSession& session, platform::Interactions& ui, std::function<void()> on_closed = {});
+  ~CardWindow() override;
+
+  // A menu command by identifier, as the menus and keys run it; greyed
+  // commands do nothing.
+  void Command(unsigned id);
+  // Recomputes which items are greyed (done each time a menu opens).
+  void UpdateMenuStates();
+
+  QTreeWidget* List() const { return m_list; }
+  QMenuBar* Menus() const { return m_menus; }
+  platform::StatusBar* Status() const { return m_status; }
+  const std::vector<DirectoryRecord>& Records() const { return m_records; }
+  uint32_t UsedBlocks() const { return m_used_blocks; }
+  // Waits for the worker under way, if any, to end (tests).
+  void JoinWorker();
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  bool OnListInput(const platform::InputEvent& input);
+  bool Enabled(unsigned id) const;
+  int SelectedRow() const;
+
+  // False when the link is busy and no listing started.
+  bool StartListing();
+  void ChangeSlot();
+  void ToggleShowIcon();
+  void ToggleAutoCheck();
+  void PollTick();
+  void DownloadFile();
+  void DownloadCard();
+  void DownloadIcon();
+  void UploadFile();
+  void UploadCard();
+  void DeleteFile();
+  void Cancel();
+
+  // Starts `work` on a worker inside `claim`, with the progress display
+  // when `progress`; its report is shown when it ends.
+  void RunWorker(LinkClaim claim, bool progress, std::function<Report()> work);
+  void ShowReport(const Report& report);
+  void ShowMessage(StatusMessage message);
+  void ApplyListing(Listing listing);
+  void ShowSlot();
+  void ShowIcons(bool shown);
+  std::optional<std::string> AskFile(std::string_view title, std::string_view extension, bool save,
+                                     const std::string& proposed = {});
+
+  CardSession& m_session;
+  platform::Interactions& m_ui;
+  std::function<void()> m_on_closed;
+  QMenuBar* m_menus = nullptr;
+  QTreeWidget* m_list = nullptr;
+  platform::StatusBar* m_status = nullptr;
+  platform::Timers m_timers;
+  std::unique_ptr<common::ProgressDisplay> m_progress;
+  std::thread m_worker;
+  bool m_closed = false;
+  // The slot changed while the link was busy: list it when the link is free.
+  bool m_slot_listing_due = false;
+  // The listing under way leaves the failure shown before it in place.
+  bool m_failure_kept = false;
+
+  uint8_t m_slot = 0; // the slot managed: 0 or 1
+  // What the list shows: the last listing, as the window's thread keeps it.
+  std::vector<DirectoryRecord> m_records;
+  std::vector<QIcon> m_icons;
+  uint32_t m_used_blocks = 0;
+};
+
+} // namespace cardvault

@@ -1,0 +1,53 @@
+// cardvault: the memory card manager. Lists the saves on the card in
+// either slot, copies saves and whole cards to disk and back, deletes
+// saves and exports icons, over the cartridge link.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cardvault/app/card_window.h"
+#include "cardvault/app/window_ids.h"
+#include "cardvault/core/card_session.h"
+#include "link/comms.h"
+#include "platform/application.h"
+#include "platform/qt_interactions.h"
+
+namespace {
+
+// Without one of these Qt cannot open a window and would abort.
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (!HasDisplay()) {
+    std::fprintf(stderr, "cardvault: no display to open the window on\n");
+    return 1;
+  }
+  comms::LinkRecord link;
+  link.settings[0] = 2;
+  link.settings[1] = 0;
+  link.settings[2] = 0;
+  comms::ReadRegComms(link, 0);
+  // A port that cannot be opened now is tried again by the first listing,
+  // which then shows "Communication Error".
+  comms::SetCommsPort(link);
+
+  cardvault::CardSession session(link);
+  platform::Application app(argc, argv, cardvault::WINDOW_CLASS_NAME);
+  platform::QtInteractions interactions;
+  int status = 0;
+  {
+    cardvault::CardWindow window(session, interactions, [] { platform::Application::Quit(0); });
+    window.show();
+    status = app.Run();
+  }
+  comms::RestoreCommsPort(link);
+  return status;
+}

@@ -1,0 +1,52 @@
+#include "cardvault/core/card_session.h"
+
+#include "cardvault/core/card_commands.h"
+
+namespace cardvault {
+
+std::optional<LinkClaim> LinkClaim::Try(comms::LinkRecord& link) {
+  uint32_t idle = 0;
+  if (!link.busy.compare_exchange_strong(idle, 1)) return std::nullopt;
+  return LinkClaim(link);
+}
+
+void LinkClaim::Release() {
+  if (m_link) m_link->busy.store(0);
+  m_link = nullptr;
+}
+
+void CardSession::MarkLinkFailure() {
+  m_link_ready = false;
+  m_card_listed = false;
+}
+
+base::Status CardSession::Track(base::Status status) {
+  if (!status && IsLinkFailure(status.Failure())) MarkLinkFailure();
+  return status;
+}
+
+base::Result<uint16_t> FirstFrameOf(const DirectoryRecord& record) {
+  const uint32_t block = record.FirstBlock();
+  if (block >= DATA_BLOCKS)
+    return base::Error(base::ErrorCode::Link, "directory record of " + record.Name() +
+                                                  ": expected a first block from 0 to 14, found " +
+                                                  std::to_string(block));
+  return static_cast<uint16_t>((block + 1) * FRAMES_PER_BLOCK);
+}
+
+base::Result<bool> CardSession::PollCardChange(uint8_t slot) {
+  CardCommand poll(m_link, "card change poll");
+  if (auto s = Track(poll.Start(CMD_CHANGE_POLL, slot)); !s) return s.Failure();
+  const auto status = poll.ReceiveWord();
+  if (!status) {
+    MarkLinkFailure();
+    return status.Failure();
+  }
+  return (*status & CARD_CHANGED_MASK) != 0;
+}
+
+void CardSession::LeaveService() {
+  if (comms::SendMarvexComm(m_link, CMD_LEAVE_SERVICE)) m_link_ready = false;
+}
+
+} // namespace cardvault

@@ -1,0 +1,123 @@
+#pragma once
+
+// The card manager's operations on the cartridge, each a complete link
+// sequence, and the listing state they share.
+//
+// One CardSession per program, over the program's link record. The window
+// and the command-line client call the same operations. Every operation
+// runs inside a LinkClaim (the busy marker taken from 0 by one atomic
+// compare-and-swap) that the caller holds for its whole run; the session's
+// flags are atomics, so the window's thread may read them while a worker
+// runs an operation.
+//
+// Every operation names the slot (0 or 1) it acts on: the window's slot may
+// change while an operation runs, and the operation keeps to its own.
+//
+// Any failure of the link or of a status word inside an operation is a
+// link failure: it clears `link ready` and `card listed`, and the
+// operation's result says "Communication Error".
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "cardvault/core/card_layout.h"
+#include "cardvault/core/directory_record.h"
+#include "cardvault/core/report.h"
+#include "cardvault/core/save_file.h"
+#include "link/comms.h"
+
+namespace cardvault {
+
+// The link taken for one operation; released when the claim goes away.
+class LinkClaim {
+public:
+  // A claim, or nothing when the link is busy.
+  static std::optional<LinkClaim> Try(comms::LinkRecord& link);
+  LinkClaim(LinkClaim&& other) noexcept : m_link(other.m_link) { other.m_link = nullptr; }
+  LinkClaim& operator=(LinkClaim&&) = delete;
+  LinkClaim(const LinkClaim&) = delete;
+  ~LinkClaim() { Release(); }
+  void Release();
+
+private:
+  explicit LinkClaim(comms::LinkRecord& link) : m_link(&link) {}
+  comms::LinkRecord* m_link;
+};
+
+using IconHeader = std::array<uint8_t, ICON_HEADER_READ>;
+
+// The outcome of a directory listing: what the list and status bar show.
+struct Listing {
+  StatusMessage message = StatusMessage::Clear;
+  std::vector<DirectoryRecord> records; // the list's entries; empty when not filled
+  std::vector<IconHeader> icons;        // one per record when icons were loaded
+  uint32_t used_blocks = 0;             // sum of the listed files' block counts
+  base::Status status;                  // the first failure, for callers that want the reason
+};
+
+class CardSession {
+public:
+  explicit CardSession(comms::LinkRecord& link) : m_link(link) {}
+  CardSession(const CardSession&) = delete;
+  CardSession& operator=(const CardSession&) = delete;
+
+  comms::LinkRecord& Link() { return m_link; }
+
+  bool LinkReady() const { return m_link_ready.load(); }
+  bool CardListed() const { return m_card_listed.load(); }
+  bool NoCard() const { return m_no_card.load(); }
+  bool PocketStationPresent() const { return m_pocketstation.load(); }
+
+  // The directory listing: version query and service selection once per
+  // connection, card status, directory, PocketStation flag, and the icons
+  // when `with_icons` (256 bytes read per file).
+  Listing List(uint8_t slot, bool with_icons);
+
+  // Card change poll: true when the card in the slot changed.
+  base::Result<bool> PollCardChange(uint8_t slot);
+
+  // File `number` (of the last listing, named `name`) into a save file at
+  // `path`, replaced whole only once everything arrived.
+  base::Status DownloadFile(uint8_t slot, uint8_t number, const std::string& name, const std::string& path);
+  // The whole card into a card image file at `path`, the same way.
+  base::Status DownloadCard(uint8_t slot, const std::string& path);
+  // Writes a checked save file to the card, deleting file `replaces` first.
+  // `deleted` (when given) tells whether that delete went through.
+  base::Status UploadFile(uint8_t slot, const SaveFileView& save, std::optional<uint8_t> replaces,
+                          bool* deleted = nullptr);
+  // Writes a checked card image over the whole card.
+  base::Status UploadCard(uint8_t slot, std::span<const uint8_t> image);
+  base::Status DeleteFile(uint8_t slot, uint8_t number);
+  // The icon frames of the file of `record` as a BMP file at `path`.
+  base::Status ExportIcon(uint8_t slot, const DirectoryRecord& record, const std::string& path);
+  // Leaves the card service (when the window closes); the result is not examined.
+  void LeaveService();
+
+  // Clears `link ready` and `card listed`.
+  void MarkLinkFailure();
+
+private:
+  base::Status Track(base::Status status);
+  base::Status OpenConnection();
+  base::Status LoadIcons(uint8_t slot, const std::vector<DirectoryRecord>& records,
+                         std::vector<IconHeader>& icons);
+  base::Status DeleteSequence(uint8_t slot, uint8_t number);
+
+  comms::LinkRecord& m_link;
+  std::atomic<bool> m_link_ready{false};
+  std::atomic<bool> m_card_listed{false};
+  std::atomic<bool> m_no_card{false};
+  std::atomic<bool> m_pocketstation{false};
+};
+
+// Start frame of a file's first block, or a Link error for a record whose
+// first block lies outside the card.
+base::Result<uint16_t> FirstFrameOf(const DirectoryRecord& record);
+
+} // namespace cardvault

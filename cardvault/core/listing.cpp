@@ -1,0 +1,151 @@
+// The directory listing and the icon loading it runs.
+
+#include "cardvault/core/card_commands.h"
+#include "cardvault/core/card_session.h"
+#include "common/number_text.h"
+
+namespace cardvault {
+
+base::Status CardSession::OpenConnection() {
+  CardCommand version(m_link, "version query");
+  if (!comms::SendMarvexComm(m_link, CMD_VERSION)) return version.LinkError("no answer to the command");
+  const auto firmware = version.ReceiveWord();
+  if (!firmware) return firmware.Failure();
+  if (*firmware < MIN_FIRMWARE_VERSION) {
+    std::string found;
+    common::FormatHex(*firmware, 4, found);
+    return version.LinkError("expected firmware version 0035 or later, found " + found);
+  }
+  CardCommand select(m_link, "select service");
+  if (!comms::SendMarvexComm(m_link, CMD_SELECT_SERVICE)) return select.LinkError("no answer to the command");
+  const auto taken = comms::SendByte(m_link, CARD_SERVICE);
+  if (!taken) return select.LinkError("no answer to the service number");
+  if (*taken != 0) return select.LinkError("the card service is not available");
+  const auto reply = select.ReceiveByte();
+  if (!reply) return reply.Failure();
+  if (*reply != 0) return select.LinkError("the card service was refused");
+  m_link_ready = true;
+  return {};
+}
+
+base::Status CardSession::LoadIcons(uint8_t slot, const std::vector<DirectoryRecord>& records,
+                                    std::vector<IconHeader>& icons) {
+  icons.assign(records.size(), IconHeader{});
+  for (size_t i = 0; i < records.size(); ++i) {
+    const auto frame = FirstFrameOf(records[i]);
+    if (!frame) return frame.Failure();
+    CardCommand read(m_link, "read card memory");
+    if (auto s = read.Start(CMD_READ_CARD_MEMORY, slot); !s) return s;
+    if (auto s = read.Word(*frame); !s) return s;
+    if (auto s = read.DWord(ICON_HEADER_READ); !s) return s;
+    if (!comms::RecBlock(m_link, icons[i])) return read.LinkError("receiving an icon failed");
+    // The checksum and status words that follow are not examined: a card
+    // that cannot give an icon still lists.
+    if (!comms::RecDWord(m_link)) return read.LinkError("receiving the words after an icon failed");
+  }
+  return {};
+}
+
+Listing CardSession::List(uint8_t slot, bool with_icons) {
+  // Every wait keeps the port setting's time-out (milliseconds): a longer
+  // one for the listing would only keep a dead cartridge's window waiting.
+  Listing listing;
+  m_no_card = false;
+  m_card_listed = false;
+  // A flag left from another slot or card would offer PocketStation
+  // functions for a card that is none.
+  m_pocketstation = false;
+  auto fail = [&](base::Status status) {
+    MarkLinkFailure();
+    listing.message = StatusMessage::CommunicationError;
+    if (listing.status) listing.status = std::move(status);
+  };
+
+  if (!m_link_ready) {
+    if (auto s = OpenConnection(); !s) {
+      fail(s);
+      return listing;
+    }
+  }
+
+  CardCommand card_status(m_link, "card status");
+  if (auto s = card_status.Start(CMD_CARD_STATUS, slot); !s) {
+    fail(s);
+    return listing;
+  }
+  const auto status = card_status.ReceiveWord();
+  if (!status) {
+    fail(status.Failure());
+    return listing;
+  }
+  if ((*status & CARD_PRESENT) == 0) {
+    m_no_card = true;
+    listing.message = StatusMessage::NoCard;
+    return listing;
+  }
+  // A card that cannot be listed (unformatted, or a failing status) shows
+  // an empty list and no message.
+  if ((*status & CARD_LISTABLE) == 0 || (*status & 0xFF00) != 0) return listing;
+  m_card_listed = true;
+
+  CardCommand directory(m_link, "read directory");
+  if (auto s = directory.Start(CMD_READ_DIRECTORY, slot); !s) {
+    fail(s);
+    return listing;
+  }
+  const auto count_word = directory.ReceiveWord();
+  if (!count_word) {
+    fail(count_word.Failure());
+    return listing;
+  }
+  // The card has room for 15 files: any other count is not a card's
+  // directory, and nothing is read for it.
+  const auto count = static_cast<int16_t>(*count_word);
+  if (count < 0 || count > static_cast<int>(MAX_FILES)) {
+    fail(directory.LinkError("expected 0 to 15 records, found " + std::to_string(count)));
+    return listing;
+  }
+  std::vector<uint8_t> raw(static_cast<size_t>(count) * DIRECTORY_RECORD_SIZE);
+  if (count != 0) {
+    if (auto s = directory.ReceiveBlock(raw); !s) {
+      fail(s);
+      return listing;
+    }
+  }
+  const auto directory_status = directory.ReceiveWord();
+  if (!directory_status) {
+    fail(directory_status.Failure());
+    return listing;
+  }
+  if ((*directory_status & 0xFF00) != 0) return listing;
+  std::vector<DirectoryRecord> records;
+  for (int i = 0; i < count; ++i)
+    records.push_back(DirectoryRecord::From(std::span(raw).subspan(size_t(i) * DIRECTORY_RECORD_SIZE)));
+
+  // A failing PocketStation query is a link failure, but the list is still filled.
+  CardCommand pocket(m_link, "PocketStation query");
+  base::Status pocket_status = pocket.Start(CMD_POCKET_QUERY, slot);
+  if (pocket_status) {
+    const auto flag = pocket.ReceiveByte();
+    if (flag) {
+      m_pocketstation = *flag != 0;
+      pocket_status = pocket.ReceiveStatus();
+    } else {
+      pocket_status = flag.Failure();
+    }
+  }
+  if (!pocket_status) fail(pocket_status);
+
+  if (!records.empty() && with_icons) {
+    if (auto s = LoadIcons(slot, records, listing.icons); !s) {
+      listing.icons.clear();
+      fail(s);
+      return listing;
+    }
+  }
+  for (const DirectoryRecord& record : records) listing.used_blocks += record.BlockCount();
+  listing.records = std::move(records);
+  return listing;
+}
+
+} // namespace cardvault

@@ -1,0 +1,155 @@
+// Downloads, uploads, deletion and icon export: each one link sequence;
+// files on disk are replaced whole through a temporary file.
+
+#include <vector>
+
+#include "base/file_io.h"
+#include "cardvault/core/card_commands.h"
+#include "cardvault/core/card_session.h"
+#include "cardvault/core/icon.h"
+
+namespace cardvault {
+namespace {
+
+base::Error FileError(const std::string& path, const std::string& reason) {
+  return base::Error(base::ErrorCode::Io, path + ": " + reason);
+}
+
+// Opens the temporary file beside `path` before anything is transferred,
+// so that an unwritable place is known before the card is read.
+base::Status OpenOutput(base::AtomicFile& file, const std::string& path) {
+  if (const base::Status opened = file.Open(path); !opened)
+    return FileError(path, opened.Failure().Message());
+  return {};
+}
+
+base::Status CommitOutput(base::AtomicFile& file, const std::string& path, std::span<const uint8_t> head,
+                          std::span<const uint8_t> body) {
+  base::Status written = file.Write(head);
+  if (written) written = file.Write(body);
+  if (written) written = file.Commit();
+  if (!written) {
+    file.Abort();
+    return FileError(path, written.Failure().Message());
+  }
+  return {};
+}
+
+base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
+                            std::span<uint8_t> buffer) {
+  CardCommand read(link, "read card memory");
+  if (auto s = read.Start(CMD_READ_CARD_MEMORY, slot); !s) return s;
+  if (auto s = read.Word(start_frame); !s) return s;
+  if (auto s = read.DWord(static_cast<uint32_t>(buffer.size())); !s) return s;
+  if (auto s = read.ReceiveBlock(buffer); !s) return s;
+  return read.ReceiveStatus();
+}
+
+} // namespace
+
+base::Status CardSession::DownloadFile(uint8_t slot, uint8_t number, const std::string& name,
+                                       const std::string& path) {
+  base::AtomicFile file;
+  if (auto s = OpenOutput(file, path); !s) return s;
+  CardCommand read(m_link, "read file");
+  std::vector<uint8_t> data;
+  auto transfer = [&]() -> base::Status {
+    if (auto s = read.Start(CMD_READ_FILE, slot); !s) return s;
+    if (auto s = read.Byte(number); !s) return s;
+    const auto blocks = read.ReceiveByte();
+    if (!blocks) return blocks.Failure();
+    // A file has 1 to 15 blocks; any other count is not read into anything.
+    if (*blocks == 0 || *blocks > DATA_BLOCKS)
+      return read.LinkError("expected 1 to 15 blocks, found " + std::to_string(*blocks));
+    data.resize(size_t{*blocks} * BLOCK_SIZE);
+    if (auto s = read.ReceiveBlock(data); !s) return s;
+    return read.ReceiveStatus();
+  };
+  if (auto s = Track(transfer()); !s) {
+    file.Abort();
+    return s;
+  }
+  return CommitOutput(file, path, MakeNameHeader(name), data);
+}
+
+base::Status CardSession::DownloadCard(uint8_t slot, const std::string& path) {
+  base::AtomicFile file;
+  if (auto s = OpenOutput(file, path); !s) return s;
+  std::vector<uint8_t> card(CARD_SIZE);
+  if (auto s = Track(ReadCardMemory(m_link, slot, 0, card)); !s) {
+    file.Abort();
+    return s;
+  }
+  return CommitOutput(file, path, {}, card);
+}
+
+base::Status CardSession::DeleteSequence(uint8_t slot, uint8_t number) {
+  CardCommand remove(m_link, "delete file");
+  if (auto s = remove.Start(CMD_DELETE_FILE, slot); !s) return s;
+  if (auto s = remove.Byte(number); !s) return s;
+  return remove.ReceiveStatus();
+}
+
+base::Status CardSession::DeleteFile(uint8_t slot, uint8_t number) {
+  return Track(DeleteSequence(slot, number));
+}
+
+base::Status CardSession::UploadFile(uint8_t slot, const SaveFileView& save, std::optional<uint8_t> replaces,
+                                     bool* deleted) {
+  if (deleted) *deleted = false;
+  if (replaces) {
+    if (auto s = Track(DeleteSequence(slot, *replaces)); !s) return s;
+    if (deleted) *deleted = true;
+  }
+  CardCommand write(m_link, "write file");
+  auto transfer = [&]() -> base::Status {
+    if (auto s = write.Start(CMD_WRITE_FILE, slot); !s) return s;
+    for (char c : save.name)
+      if (auto s = write.Byte(static_cast<uint8_t>(c)); !s) return s;
+    if (auto s = write.Byte(0); !s) return s;
+    if (auto s = write.DWord(static_cast<uint32_t>(save.data.size())); !s) return s;
+    const auto blocks = write.ReceiveByte();
+    if (!blocks) return blocks.Failure();
+    // Exactly the file's own blocks are sent, or nothing: a cartridge that
+    // asks for another count (or refuses with 0) gets no data.
+    if (*blocks != save.BlockCount())
+      return write.LinkError("expected " + std::to_string(save.BlockCount()) + " blocks asked for, found " +
+                             std::to_string(*blocks));
+    if (auto s = write.CheckedBlock(save.data); !s) return s;
+    return write.ReceiveStatus();
+  };
+  return Track(transfer());
+}
+
+base::Status CardSession::UploadCard(uint8_t slot, std::span<const uint8_t> image) {
+  if (image.size() != CARD_SIZE)
+    return base::Error(base::ErrorCode::BadValue, "card image: expected 131072 bytes");
+  auto transfer = [&]() -> base::Status {
+    CardCommand write(m_link, "write card memory");
+    if (auto s = write.Start(CMD_WRITE_CARD_MEMORY, slot); !s) return s;
+    if (auto s = write.Word(0); !s) return s;
+    if (auto s = write.DWord(static_cast<uint32_t>(CARD_SIZE)); !s) return s;
+    if (auto s = write.CheckedBlock(image); !s) return s;
+    if (auto s = write.ReceiveStatus(); !s) return s;
+    CardCommand end(m_link, "end card write");
+    if (auto s = end.Start(CMD_END_CARD_WRITE, slot); !s) return s;
+    return end.ReceiveStatus();
+  };
+  return Track(transfer());
+}
+
+base::Status CardSession::ExportIcon(uint8_t slot, const DirectoryRecord& record, const std::string& path) {
+  const uint32_t frames = IconFrameCount(record.IconFlag());
+  const auto start = FirstFrameOf(record);
+  if (!start) return Track(start.Failure());
+  base::AtomicFile file;
+  if (auto s = OpenOutput(file, path); !s) return s;
+  std::vector<uint8_t> header(HEADER_ICON_FRAMES + ICON_FRAME_SIZE * frames);
+  if (auto s = Track(ReadCardMemory(m_link, slot, *start, header)); !s) {
+    file.Abort();
+    return s;
+  }
+  return CommitOutput(file, path, {}, MakeIconBmp(header, frames));
+}
+
+} // namespace cardvault

@@ -1,0 +1,444 @@
+// The main window offscreen on the built-in cartridge: list contents, keys,
+// menu states, status texts, message boxes and the files written.
+
+// The simulated card service first: Qt's keyword macros (`slots`) would
+// change the meaning of its headers.
+#include "cardvault/tests/session_rig.h"
+
+#include "cardvault/app/card_window.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "cardvault/app/window_ids.h"
+#include "common/menu_items.h"
+#include "platform/application.h"
+#include "platform/scripted_interactions.h"
+
+// Leaks inside the system's font library, seen whenever Qt lays out text,
+// are none of ours. (Read by LeakSanitizer when the tests run under it.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace cardvault {
+namespace {
+
+using linktest::Way;
+using platform::Answer;
+using test::ReadBack;
+using test::TempFolder;
+
+class CardWindowTest : public ::testing::Test {
+public:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "cardvault_window_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+
+  void Open(const cartsim::ConsoleOptions& options, uint32_t timeout_ms = 3000) {
+    m_window.reset();
+    m_rig = std::make_unique<test::SessionRig>(Way::BuiltIn, options, timeout_ms);
+    m_window = std::make_unique<CardWindow>(m_rig->session, m_ui, [this] { ++m_closed; });
+    m_window->show();
+    Settle();
+  }
+  void TearDown() override {
+    m_window.reset();
+    m_rig.reset();
+  }
+
+  // Runs the window until no operation holds the link and nothing is queued.
+  void Settle() {
+    for (int calm = 0, round = 0; calm < 3 && round < 2000; ++round) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (m_rig->rig.link.busy.load() == 0) {
+        ++calm;
+      } else {
+        calm = 0;
+        QTest::qWait(2);
+      }
+    }
+    m_window->JoinWorker();
+    QCoreApplication::processEvents();
+  }
+  void Run(unsigned id) {
+    m_window->Command(id);
+    Settle();
+  }
+  QString Column(int row, int column) const {
+    QTreeWidgetItem* item = m_window->List()->topLevelItem(row);
+    return item ? item->text(column) : QString();
+  }
+  QString Message() const { return m_window->Status()->Text(1); }
+  bool Greyed(unsigned id) {
+    m_window->UpdateMenuStates();
+    return (common::MenuItemState(m_window->Menus(), id) & common::MENU_GREYED) == common::MENU_GREYED;
+  }
+  void Select(int row) { m_window->List()->setCurrentItem(m_window->List()->topLevelItem(row)); }
+
+  platform::ScriptedInteractions m_ui;
+  std::unique_ptr<test::SessionRig> m_rig;
+  std::unique_ptr<CardWindow> m_window;
+  int m_closed = 0;
+};
+
+TEST_F(CardWindowTest, StartsListingARealCardWithTitlesSizesAndIcons) {
+  Open(test::CardsInSlots("m1-japanese.mcd"));
+  QTreeWidget* list = m_window->List();
+  ASSERT_EQ(list->topLevelItemCount(), 10);
+  EXPECT_EQ(list->headerItem()->text(0), "File Name");
+  EXPECT_EQ(list->headerItem()->text(1), "Comments");
+  EXPECT_EQ(list->headerItem()->text(2), "Size");
+  EXPECT_EQ(m_window->Status()->Text(0), "   slot1");
+  EXPECT_EQ(Message(), "");
+  const auto files = m_rig->Files(0);
+  int japanese = 0;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(Column(i, 0).toStdString(), files[size_t(i)].name);
+    EXPECT_EQ(Column(i, 2), QString::number(files[size_t(i)].size / 8192));
+    EXPECT_FALSE(Column(i, 1).contains(QChar(0xFFFD))) << Column(i, 1).toStdString();
+    for (QChar c : Column(i, 1))
+      if (c.unicode() >= 0x3000) {
+        ++japanese;
+        break;
+      }
+    EXPECT_FALSE(list->topLevelItem(i)->icon(0).isNull()) << i;
+  }
+  EXPECT_GE(japanese, 6); // six saves with kanji and kana titles
+  EXPECT_EQ(m_window->UsedBlocks(), 14u);
+  // "Show Icon" off takes the icons away without listing again.
+  m_window->Command(CMD_SHOW_ICON);
+  EXPECT_TRUE(list->topLevelItem(0)->icon(0).isNull());
+  EXPECT_EQ(list->topLevelItemCount(), 10);
+  Run(CMD_SHOW_ICON);
+  EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull());
+}
+
+TEST_F(CardWindowTest, KeyCSwitchesSlotsAndXCloses) {
+  Open(test::CardsInSlots("epsxe000.mcr", "castlevania-chronicles-usa.mcd"));
+  ASSERT_EQ(m_window->List()->topLevelItemCount(), 7);
+  QTest::keyClick(m_window->List(), Qt::Key_C);
+  Settle();
+  EXPECT_EQ(m_window->Status()->Text(0), "   slot2");
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 2);
+  QTest::keyClick(m_window->List(), Qt::Key_C);
+  Settle();
+  EXPECT_EQ(m_window->Status()->Text(0), "   slot1");
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 7);
+  // Other keys are taken without effect.
+  Select(0);
+  QTest::keyClick(m_window->List(), Qt::Key_Down);
+  EXPECT_EQ(m_window->List()->indexOfTopLevelItem(m_window->List()->currentItem()), 0);
+  QTest::keyClick(m_window->List(), Qt::Key_X);
+  EXPECT_EQ(m_closed, 1);
+}
+
+TEST_F(CardWindowTest, MenuItemsFollowSelectionCardAndPocketStation) {
+  auto options = test::CardsInSlots("epsxe000.mcr");
+  options.card_inserted[1] = false;
+  Open(options);
+  for (unsigned id : {CMD_DOWNLOAD_FILE, CMD_DOWNLOAD_ICON, CMD_DELETE_FILE}) EXPECT_TRUE(Greyed(id)) << id;
+  for (unsigned id : {CMD_DOWNLOAD_CARD, CMD_UPLOAD_FILE, CMD_UPLOAD_CARD}) EXPECT_FALSE(Greyed(id)) << id;
+  for (unsigned id : {CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK})
+    EXPECT_TRUE(Greyed(id)) << id;
+  Select(1);
+  for (unsigned id : {CMD_DOWNLOAD_FILE, CMD_DOWNLOAD_ICON, CMD_DELETE_FILE}) EXPECT_FALSE(Greyed(id)) << id;
+  EXPECT_EQ(common::MenuItemState(m_window->Menus(), CMD_SHOW_ICON) & common::MENU_CHECKED,
+            common::MENU_CHECKED);
+  EXPECT_EQ(common::MenuItemState(m_window->Menus(), CMD_AUTO_CHECK) & common::MENU_CHECKED,
+            common::MENU_CHECKED);
+
+  Run(CMD_CHANGE_SLOT);
+  EXPECT_EQ(Message(), "NO CARD");
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 0);
+  for (unsigned id : {CMD_DOWNLOAD_CARD, CMD_UPLOAD_FILE, CMD_UPLOAD_CARD}) EXPECT_TRUE(Greyed(id)) << id;
+}
+
+TEST_F(CardWindowTest, PocketStationItemsOnlyForAPocketStation) {
+  auto options = test::CardsInSlots("epsxe000.mcr");
+  options.pocketstation_slot = 1;
+  Open(options);
+  EXPECT_TRUE(Greyed(CMD_BROWSE_PK));
+  Run(CMD_CHANGE_SLOT);
+  for (unsigned id : {CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK})
+    EXPECT_FALSE(Greyed(id)) << id;
+}
+
+TEST_F(CardWindowTest, DownloadsWriteTheFilesAndSayDone) {
+  Open(test::CardsInSlots("diablo-japan.mcd"));
+  TempFolder folder;
+  ASSERT_EQ(m_window->List()->topLevelItemCount(), 3);
+  Select(1);
+  m_ui.QueueFile(folder.Path("one.sav"));
+  Run(CMD_DOWNLOAD_FILE);
+  EXPECT_EQ(Message(), "done.");
+  const auto data = m_rig->FileData(0, 1);
+  const auto save = ReadBack(folder.Path("one.sav"));
+  ASSERT_EQ(save.size(), 54 + data.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(save.data())), m_rig->Files(0)[1].name);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), save.begin() + 54));
+
+  m_ui.QueueFile(folder.Path("card.dat"));
+  Run(CMD_DOWNLOAD_CARD);
+  EXPECT_EQ(ReadBack(folder.Path("card.dat")), m_rig->CardBytes(0));
+  m_ui.QueueFile(folder.Path("icon.bmp"));
+  Run(CMD_DOWNLOAD_ICON);
+  EXPECT_GE(ReadBack(folder.Path("icon.bmp")).size(), 246u);
+
+  const auto& shown = m_ui.Shown();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].caption, "Save Data to File");
+  EXPECT_TRUE(shown[0].request.save);
+  EXPECT_TRUE(shown[0].request.overwrite_prompt);
+  EXPECT_EQ(shown[1].caption, "Save Entire Card to File");
+  EXPECT_EQ(shown[1].request.default_extension, "dat");
+  EXPECT_EQ(shown[2].caption, "Convert from PS Icon to BMP File");
+
+  // A cancelled chooser ends the command and frees the link.
+  m_ui.QueueFile(std::nullopt);
+  Run(CMD_DOWNLOAD_CARD);
+  EXPECT_EQ(m_rig->rig.link.busy.load(), 0u);
+}
+
+TEST_F(CardWindowTest, AFailedWriteIsAMessageBoxNeverDone) {
+  Open(test::CardsInSlots("epsxe000.mcr"));
+  m_window->Status()->SetText(1, "");
+  m_ui.QueueFile("/nonexistent-folder/card.dat");
+  m_ui.QueueAnswer(Answer::Ok);
+  Run(CMD_DOWNLOAD_CARD);
+  ASSERT_EQ(m_ui.BoxTexts().size(), 1u);
+  EXPECT_NE(m_ui.BoxTexts()[0].find("cardvault|/nonexistent-folder/card.dat: "), std::string::npos)
+      << m_ui.BoxTexts()[0];
+  EXPECT_EQ(Message(), "");
+}
+
+TEST_F(CardWindowTest, UploadFileRefusalsAndOverwrite) {
+  Open(test::CardsInSlots("castlevania-chronicles-usa.mcd"));
+  TempFolder folder;
+  ASSERT_EQ(m_window->List()->topLevelItemCount(), 2);
+  const std::string existing = m_rig->Files(0)[1].name;
+
+  // A name header alone is not MC data; Retry asks again, Cancel ends.
+  std::string header = existing;
+  header.resize(54, '\0');
+  std::ofstream(folder.Path("short.sav"), std::ios::binary).write(header.data(), 54);
+  m_ui.QueueFile(folder.Path("short.sav"));
+  m_ui.QueueAnswer(Answer::Retry);
+  m_ui.QueueFile(std::nullopt);
+  Run(CMD_UPLOAD_FILE);
+  ASSERT_EQ(m_ui.BoxTexts().size(), 1u);
+  EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|This File is not MC Data.");
+  ASSERT_EQ(m_ui.Shown().size(), 3u);
+  EXPECT_EQ(m_ui.Shown()[2].request.proposed_name, folder.Path("short.sav"));
+  EXPECT_EQ(m_ui.Shown()[0].caption, "Upload from File");
+  EXPECT_TRUE(m_ui.Shown()[0].request.must_exist);
+
+  // The same name as a listed file asks first; OK replaces it.
+  std::vector<uint8_t> save(54 + 8192, 0x77);
+  std::fill_n(save.begin(), 54, 0);
+  std::copy(existing.begin(), existing.end(), save.begin());
+  save[54] = 'S';
+  save[55] = 'C';
+  std::ofstream(folder.Path("same.sav"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+  m_ui.ClearShown();
+  m_ui.QueueFile(folder.Path("same.sav"));
+  m_ui.QueueAnswer(Answer::Ok);
+  Run(CMD_UPLOAD_FILE);
+  ASSERT_EQ(m_ui.BoxTexts().size(), 1u);
+  EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|This file already exists. Overwrite?");
+  // "done.", then the listing that follows clears the message part.
+  EXPECT_EQ(Message(), "");
+  ASSERT_EQ(m_window->List()->topLevelItemCount(), 2);
+  const auto files = m_rig->Files(0);
+  const size_t j = files[0].name == existing ? 0 : 1;
+  const auto data = m_rig->FileData(0, j);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), save.begin() + 54));
+
+  // Cancel leaves the card as it was.
+  const auto card = m_rig->CardBytes(0);
+  m_ui.QueueFile(folder.Path("same.sav"));
+  m_ui.QueueAnswer(Answer::Cancel);
+  Run(CMD_UPLOAD_FILE);
+  EXPECT_EQ(m_rig->CardBytes(0), card);
+}
+
+TEST_F(CardWindowTest, UploadFileWithoutRoomSaysNotEnoughSpace) {
+  Open(test::CardsInSlots("m1-japanese.mcd")); // 14 blocks used
+  TempFolder folder;
+  std::vector<uint8_t> save(54 + 2 * 8192, 0);
+  save[0] = 'A';
+  save[54] = 'S';
+  save[55] = 'C';
+  std::ofstream(folder.Path("two.sav"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+  m_ui.QueueFile(folder.Path("two.sav"));
+  m_ui.QueueAnswer(Answer::Ok);
+  Run(CMD_UPLOAD_FILE);
+  ASSERT_EQ(m_ui.BoxTexts().size(), 1u);
+  EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|Not enough space.");
+
+  // A full card says so before any chooser.
+  Open(test::CardsInSlots("memcardpro-MemoryCard2-2.mcd"));
+  m_ui.ClearShown();
+  m_ui.QueueAnswer(Answer::Ok);
+  Run(CMD_UPLOAD_FILE);
+  ASSERT_EQ(m_ui.Shown().size(), 1u);
+  EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|Not enough space.");
+}
+
+TEST_F(CardWindowTest, UploadCardTakesOnlyAWholeCardImage) {
+  Open(test::CardsInSlots("epsxe000.mcr"));
+  TempFolder folder;
+  std::ofstream(folder.Path("short.mcd")) << "MC and not much more";
+  m_ui.QueueFile(folder.Path("short.mcd"));
+  m_ui.QueueAnswer(Answer::Cancel);
+  Run(CMD_UPLOAD_CARD);
+  ASSERT_EQ(m_ui.BoxTexts().size(), 1u);
+  EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|This File is not MC Data.");
+  EXPECT_EQ(m_ui.Shown()[0].caption, "Upload from File to Entire Card");
+
+  // One byte too many is no card image either; a file that cannot be read
+  // is named with the reason.
+  std::vector<uint8_t> longer = ReadBack(test::RealCard("suikoden2-vmp.mcr"));
+  longer.push_back(0);
+  std::ofstream(folder.Path("long.mcd"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(longer.data()), static_cast<std::streamsize>(longer.size()));
+  m_ui.ClearShown();
+  m_ui.QueueFile(folder.Path("long.mcd"));
+  m_ui.QueueAnswer(Answer::Cancel);
+  m_ui.QueueFile(folder.Path("missing.mcd"));
+  m_ui.QueueAnswer(Answer::Ok);
+  Run(CMD_UPLOAD_CARD);
+  Run(CMD_UPLOAD_CARD);
+  ASSERT_EQ(m_ui.BoxTexts().size(), 2u);
+  EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|This File is not MC Data.");
+  EXPECT_EQ(m_ui.BoxTexts()[1].rfind("cardvault|" + folder.Path("missing.mcd") + ": ", 0), 0u)
+      << m_ui.BoxTexts()[1];
+  EXPECT_EQ(m_rig->CardBytes(0), ReadBack(test::RealCard("epsxe000.mcr")));
+
+  // A real card image replaces the card and is listed.
+  m_ui.QueueFile(test::RealCard("suikoden2-vmp.mcr"));
+  Run(CMD_UPLOAD_CARD);
+  EXPECT_EQ(m_rig->CardBytes(0), ReadBack(test::RealCard("suikoden2-vmp.mcr")));
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 7);
+  EXPECT_EQ(Message(), "");
+}
+
+TEST_F(CardWindowTest, DeleteAsksWithNameAndTitle) {
+  Open(test::CardsInSlots("diablo-japan.mcd"));
+  ASSERT_EQ(m_window->List()->topLevelItemCount(), 3);
+  Select(0);
+  const std::string name = m_rig->Files(0)[0].name;
+  m_ui.QueueAnswer(Answer::Cancel);
+  Run(CMD_DELETE_FILE);
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 3);
+  ASSERT_EQ(m_ui.BoxTexts().size(), 1u);
+  const std::string expected_start = "cardvault|Delete following file?\r\n\r\n" + name + "\r\n";
+  EXPECT_EQ(m_ui.BoxTexts()[0].substr(0, expected_start.size()), expected_start);
+  EXPECT_GT(m_ui.BoxTexts()[0].size(), expected_start.size()); // the title follows
+
+  Select(0);
+  m_ui.QueueAnswer(Answer::Ok);
+  Run(CMD_DELETE_FILE);
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 2);
+  EXPECT_EQ(m_rig->Files(0).size(), 2u);
+}
+
+TEST_F(CardWindowTest, StartingWithoutACartridgeShowsCommunicationErrorAndPollsNothing) {
+  auto options = test::CardsInSlots("epsxe000.mcr");
+  options.faults.no_answer = true;
+  Open(options, 200);
+  EXPECT_EQ(Message(), "Communication Error");
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 0);
+  EXPECT_FALSE(m_rig->session.LinkReady());
+  // Two poll periods later the link has not been used.
+  QTest::qWait(2200);
+  EXPECT_EQ(m_rig->rig.link.busy.load(), 0u);
+  EXPECT_EQ(Message(), "Communication Error");
+}
+
+TEST_F(CardWindowTest, ACardChangeIsListedByThePoll) {
+  Open(test::CardsInSlots("epsxe000.mcr"));
+  ASSERT_EQ(m_window->List()->topLevelItemCount(), 7);
+  m_rig->WithConsole([](cartsim::Console& console) {
+    auto* service = static_cast<cartsim::CardService*>(console.Find(1));
+    auto card = cartsim::MemoryCard::FromImage(ReadBack(test::RealCard("diablo-japan.mcd")));
+    service->InsertCard(0, std::move(*card));
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->List()->topLevelItemCount() == 3; }, 3000));
+}
+
+TEST_F(CardWindowTest, RefreshDuringATransferDoesNothingAndEscCancels) {
+  auto options = test::CardsInSlots("epsxe000.mcr");
+  options.faults.bytes_per_second = 20000; // a card takes six seconds
+  Open(options);
+  TempFolder folder;
+  m_ui.QueueFile(folder.Path("card.dat"));
+  m_window->Command(CMD_DOWNLOAD_CARD);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_rig->rig.link.progress_done.load() > 0; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return (m_window->Status()->Flags(2) & platform::STATUS_OWNER_DRAWN) != 0; }, 3000));
+  m_window->Command(CMD_REFRESH);
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 7); // not cleared for a listing
+  QTest::keyClick(m_window.get(), Qt::Key_Escape);
+  Settle();
+  EXPECT_EQ(Message(), "Communication Error");
+  EXPECT_EQ(m_window->Status()->Flags(2) & platform::STATUS_OWNER_DRAWN, 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("card.dat")));
+}
+
+TEST_F(CardWindowTest, ChangingSlotDuringATransferListsTheNewSlotOnceTheLinkIsFree) {
+  auto options = test::CardsInSlots("epsxe000.mcr", "castlevania-chronicles-usa.mcd");
+  options.faults.bytes_per_second = 200000; // a card takes about 0.7 seconds
+  Open(options);
+  TempFolder folder;
+  ASSERT_EQ(m_window->List()->topLevelItemCount(), 7);
+  m_ui.QueueFile(folder.Path("card.dat"));
+  m_window->Command(CMD_DOWNLOAD_CARD);
+  // The slot changes the moment the command has started, before its worker
+  // may have sent anything.
+  QTest::keyClick(m_window->List(), Qt::Key_C);
+  // Slot 1's files are gone from the list at once: their numbers mean
+  // nothing on the card in slot 2.
+  EXPECT_EQ(m_window->Status()->Text(0), "   slot2");
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 0);
+  Settle();
+  EXPECT_EQ(ReadBack(folder.Path("card.dat")).size(), CARD_SIZE); // the download went on with slot 1
+  EXPECT_EQ(ReadBack(folder.Path("card.dat")), m_rig->CardBytes(0));
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 2);
+}
+
+TEST_F(CardWindowTest, AWriteFailingAfterTheOverwriteDeleteListsTheCardAndKeepsTheError) {
+  Open(test::CardsInSlots("castlevania-chronicles-usa.mcd"));
+  TempFolder folder;
+  ASSERT_EQ(m_window->List()->topLevelItemCount(), 2);
+  const std::string existing = m_rig->Files(0)[0].name;
+  std::vector<uint8_t> save(54 + 8192, 0);
+  std::copy(existing.begin(), existing.end(), save.begin());
+  save[54] = 'S';
+  save[55] = 'C';
+  std::ofstream(folder.Path("same.sav"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+  m_rig->WithFaults([](cartsim::Faults& f) { f.write_file_count = 2; });
+  m_rig->WithConsole([](cartsim::Console& c) { c.firmware_timeout_ms = 200; });
+  m_ui.QueueFile(folder.Path("same.sav"));
+  m_ui.QueueAnswer(Answer::Ok);
+  Run(CMD_UPLOAD_FILE);
+  // The old file is gone from the card, and from the list too, so that no
+  // file number points at the wrong file; the failure stays in sight.
+  Settle();
+  EXPECT_EQ(m_rig->Files(0).size(), 1u);
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 1);
+  EXPECT_EQ(Message(), "Communication Error");
+}
+
+} // namespace
+} // namespace cardvault
