@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "base/byte_io.h"
+#include "cartsim/card/card_protocol.h"
 #include "cartsim/default_console.h"
 #include "cartsim/firmware.h"
 #include "cartsim/sound_service.h"
@@ -33,7 +34,7 @@ namespace proto = comms::protocol;
 
 // A liveness bound for every wait of a test PC, not a speed check: far
 // longer than any answer takes, far shorter than the stalls made here.
-constexpr int PC_WAIT_SECONDS = 30;
+constexpr int PC_WAIT_SECONDS = 10;
 
 class Pc {
 public:
@@ -138,22 +139,22 @@ TEST_F(ServerTest, AStalledPcNeverKeepsAnotherWaiting) {
   EXPECT_EQ(before_number.Version(), cartsim::DEFAULT_FIRMWARE_VERSION);
 }
 
-TEST_F(ServerTest, ASlowTransferNeverKeepsAnotherWaiting) {
-  // 2000 bytes a second: a whole sound memory would take minutes.
-  StartServer(2000);
+TEST_F(ServerTest, ASlowCableNeverKeepsAnotherWaiting) {
+  // One byte a second: every answer after a command's first is held back a
+  // second, in the middle of the command.
+  StartServer(1);
   Pc slow(Port());
   ASSERT_TRUE(slow.Start(cartsim::CMD_SELECT_SERVICE));
-  ASSERT_TRUE(slow.Send({proto::FRAME_ASK_BYTE, cartsim::SERVICE_SOUND}));
+  ASSERT_TRUE(slow.Send({proto::FRAME_ASK_BYTE, cartsim::SERVICE_CARD}));
   ASSERT_EQ(slow.Receive(2), (std::vector<uint8_t>{proto::FRAME_ANSWER, 0}));
-  ASSERT_TRUE(slow.Send({proto::FRAME_RECEIVE, 1, 0, 0, 0}));
-  ASSERT_EQ(slow.Receive(4), (std::vector<uint8_t>{proto::FRAME_DATA, 1, 0, 0}));
-  ASSERT_TRUE(slow.Start(cartsim::CMD_READ_SOUND_MEMORY));
-  std::vector<uint8_t> request{proto::FRAME_DATA, 8, 0};
-  const uint8_t first_and_count[8] = {0, 0, 0, 0, 0, 0, 8, 0}; // 0x80000 bytes from 0
-  request.insert(request.end(), first_and_count, first_and_count + 8);
-  ASSERT_TRUE(slow.Send(request));
-  ASSERT_TRUE(slow.Send({proto::FRAME_RECEIVE, 0, 0, 8, 0}));
-  ASSERT_EQ(slow.Receive(3).size(), 3u) << "the transfer is under way";
+  // A write file command whose slot and 20 name bytes each want an answer:
+  // some twenty seconds of answers.
+  ASSERT_TRUE(slow.Start(cartsim::CMD_WRITE_FILE));
+  std::vector<uint8_t> asks;
+  for (int i = 0; i < 21; ++i)
+    asks.insert(asks.end(), {proto::FRAME_ASK_BYTE, static_cast<uint8_t>(i == 0 ? 0 : 'A')});
+  ASSERT_TRUE(slow.Send(asks));
+  ASSERT_EQ(slow.Receive(4).size(), 4u) << "the answers are coming";
 
   Pc other(Port());
   ASSERT_TRUE(other.Connected());
