@@ -4,7 +4,8 @@
 // firmware version and the faults it shows on demand.
 //
 // One Console serves any number of connections (sessions); each session
-// runs its commands with the console's mutex held. Code outside a session
+// runs its commands with the console's mutex held, and lets go of it while
+// it waits for its PC (see cartsim/session.h). Code outside a session
 // (tests, the server's set-up) changes the public fields only while holding
 // Mutex() once sessions may be running.
 

@@ -18,9 +18,8 @@ base::Status InstallFrameGrabber(Console& console, const ConsoleOptions& options
   if (options.picture_path.empty()) {
     picture = TestPattern();
   } else {
-    std::string why;
-    const auto file = base::ReadWholeFile(options.picture_path, MAX_PICTURE_FILE, &why);
-    if (!file) return base::Error(base::ErrorCode::Io, options.picture_path + ": " + why);
+    const auto file = base::ReadWholeFile(options.picture_path, MAX_PICTURE_FILE);
+    if (!file) return file.Failure();
     auto decoded = DecodePicture(*file);
     if (!decoded) return decoded.Failure().In(options.picture_path);
     picture = std::move(*decoded);
@@ -35,10 +34,9 @@ base::Status InstallSoundMemory(Console& console, const ConsoleOptions& options)
   if (options.sound_path.empty()) {
     memory = MakeDemoSoundMemory();
   } else {
-    std::string why;
     // One byte more than allowed, so that a longer file is told apart.
-    const auto file = base::ReadWholeFile(options.sound_path, SOUND_MEMORY_SIZE + 1, &why);
-    if (!file) return base::Error(base::ErrorCode::Io, options.sound_path + ": " + why);
+    const auto file = base::ReadWholeFile(options.sound_path, SOUND_MEMORY_SIZE + 1);
+    if (!file) return file.Failure();
     auto loaded = SoundMemoryFromSbd(*file);
     if (!loaded) return loaded.Failure().In(options.sound_path);
     memory = std::move(*loaded);

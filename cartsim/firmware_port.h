@@ -13,7 +13,8 @@
 //     SendByte returns. The routine sets it with SetAnswer() after reading
 //     that byte; a byte the routine never answers is answered with 0.
 //
-// Every call blocks until the PC side has acted. A false result means the
+// Every call blocks until the PC side has acted, with the console's mutex
+// let go meanwhile (see Service::Run). A false result means the
 // link is gone: the connection dropped, the wait timed out, or the PC began
 // a new command. The routine must then return at once.
 

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   }
   const std::unique_ptr<cartsim::Console> console = std::move(*built);
   cartsim::Server server(*console);
+  server.SetIdleTimeout(options->idle_timeout_s * 1000);
   if (options->tcp && !server.ListenTcp(options->tcp_host, options->tcp_port, &error)) {
     std::fprintf(stderr, "cartsim: %s\n", error.c_str());
     return 1;

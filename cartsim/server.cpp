@@ -1,6 +1,7 @@
 #include "cartsim/server.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -68,30 +69,56 @@ bool Server::ListenTcp(const std::string& host, uint16_t port, std::string* erro
 }
 
 bool Server::ListenUnix(const std::string& path, std::string* error) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path) {
-    if (error)
-      *error = "socket path must be 1 to " + std::to_string(sizeof address.sun_path - 1) + " characters";
+  // The socket is made in a private folder beside `path` (mode 0700), given
+  // mode 0600 there, and only then moved into place: nobody else can ever
+  // reach it with wider permissions.
+  constexpr size_t PRIVATE_EXTRA = sizeof "/.cartsim-XXXXXX/s" - 1;
+  const size_t longest = sizeof(sockaddr_un{}.sun_path) - 1 - PRIVATE_EXTRA;
+  if (path.empty() || path.size() > longest || path.back() == '/') {
+    if (error) *error = "socket path must be 1 to " + std::to_string(longest) + " characters: " + path;
     return false;
   }
-  std::memcpy(address.sun_path, path.data(), path.size());
-  // Only a socket may be replaced: a stale one from an earlier run.
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0) {
-    if (!S_ISSOCK(info.st_mode)) {
-      if (error) *error = path + " exists and is not a socket";
-      return false;
-    }
-    unlink(path.c_str());
-  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string private_folder = folder + ".cartsim-XXXXXX";
+  if (!mkdtemp(private_folder.data())) return Fail(error, "cannot listen on " + path);
+  const std::string made = private_folder + "/s";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, made.data(), made.size());
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      listen(fd, 8) != 0) {
-    if (fd >= 0) close(fd);
-    return Fail(error, "cannot listen on " + path);
+  bool ok = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            chmod(made.c_str(), 0600) == 0 && listen(fd, 8) == 0;
+  std::string why = ok ? std::string() : "cannot listen on " + path;
+  // Into place, replacing only a stale socket of an earlier run: the old
+  // entry is swapped into the private folder in one step and looked at
+  // there, so nothing can be put in its place between a look and a removal.
+  if (ok && renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EEXIST) {
+      ok = false;
+      why = "cannot listen on " + path;
+    } else if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+      ok = false;
+      why = "cannot replace " + path;
+    } else {
+      struct stat old {};
+      if (lstat(made.c_str(), &old) == 0 && !S_ISSOCK(old.st_mode)) {
+        // Not ours to replace: put it back as it was.
+        renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+        ok = false;
+        if (error) *error = path + " exists and is not a socket";
+        why.clear();
+      }
+    }
   }
-  chmod(path.c_str(), 0600); // the user's own cartridge
+  const int saved = errno;
+  unlink(made.c_str()); // the stale socket, or ours after a failure
+  rmdir(private_folder.c_str());
+  if (!ok) {
+    if (fd >= 0) close(fd);
+    errno = saved;
+    return why.empty() ? false : Fail(error, why);
+  }
   m_unix_path = path;
   m_listeners.push_back(fd);
   return true;
@@ -122,6 +149,7 @@ void Server::Stop() {
 void Server::Accept(int listener) {
   const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;
+  Reap(false); // a connection that has ended holds no place
   std::lock_guard lock(m_mutex);
   if (m_connections.size() >= MAX_CONNECTIONS) {
     close(fd);
@@ -137,8 +165,8 @@ void Server::Accept(int listener) {
     return;
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([this, session_fd, done] {
-    ServeConnection(m_console, session_fd);
+  std::thread thread([this, session_fd, done, idle = m_idle_timeout_ms] {
+    ServeConnection(m_console, session_fd, idle);
     *done = true;
   });
   m_connections.push_back({fd, std::move(thread), done});

@@ -19,6 +19,9 @@ namespace cartsim {
 class Server {
 public:
   static constexpr size_t MAX_CONNECTIONS = 16;
+  // A connection that sends nothing between commands for this long is
+  // closed, so that PCs gone without a word do not use up the places.
+  static constexpr uint32_t DEFAULT_IDLE_TIMEOUT_MS = 60000;
 
   explicit Server(Console& console);
   ~Server();
@@ -30,6 +33,8 @@ public:
   // Replaces a stale socket file left by an earlier run, nothing else.
   bool ListenUnix(const std::string& path, std::string* error);
   uint16_t BoundTcpPort() const { return m_tcp_port; }
+  // For connections accepted from now on; 0 means no limit.
+  void SetIdleTimeout(uint32_t milliseconds) { m_idle_timeout_ms = milliseconds; }
 
   // Accepts and serves until Stop(). Returns at once without listeners.
   void Run();
@@ -51,6 +56,7 @@ private:
   Console& m_console;
   std::vector<int> m_listeners;
   uint16_t m_tcp_port = 0;
+  uint32_t m_idle_timeout_ms = DEFAULT_IDLE_TIMEOUT_MS;
   std::string m_unix_path;
   int m_wake[2] = {-1, -1};
   std::mutex m_mutex;

@@ -12,6 +12,7 @@ const char* const SERVER_USAGE =
     "  --tcp [HOST:]PORT      TCP address (default 127.0.0.1:7540)\n"
     "  --unix PATH            also listen on a Unix socket\n"
     "  --unix-only PATH       listen on a Unix socket only\n"
+    "  --idle-timeout SECONDS close a connection silent that long between commands (default 60, 0 = never)\n"
     "\n"
     "What the console holds:\n"
     "  --card0 FILE, --card1 FILE   card image of slot 0 / slot 1 (131072 bytes; written back when changed)\n"
@@ -78,6 +79,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       if (!v || v->empty()) return bad(v);
       o.unix_path = *v;
       if (a == "--unix-only") o.tcp = false;
+    } else if (a == "--idle-timeout") {
+      const std::string* v = value();
+      const auto n = v ? Number<uint32_t>(*v) : std::nullopt;
+      if (!n || *n > 86400) return bad(v);
+      o.idle_timeout_s = *n;
     } else if (a == "--card0" || a == "--card1") {
       const std::string* v = value();
       if (!v || v->empty()) return bad(v);

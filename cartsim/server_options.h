@@ -16,6 +16,7 @@ struct ServerOptions {
   uint16_t tcp_port = 7540;
   bool tcp = true;
   std::string unix_path; // empty: no Unix socket
+  uint32_t idle_timeout_s = 60; // 0: idle connections are never closed
   bool help = false;
 };
 

@@ -23,8 +23,11 @@ public:
 
   // Runs one command of this service (code 0x11 and up). Called on the
   // connection's thread with the console's mutex held, so a service needs no
-  // lock of its own for state that only commands touch. The routine returns
-  // at once when a port call reports false.
+  // lock of its own for state that only commands touch. The mutex is let go
+  // while a port call waits for the PC, so other connections may change the
+  // state during any port call: what a routine read before one is checked
+  // again after it, and no pointer into state that can move is kept across
+  // one. The routine returns at once when a port call reports false.
   virtual void Run(uint8_t code, FirmwarePort& port) = 0;
 
   // The PC chose this service (0x01) or left it (0x02). Console locked.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -27,9 +28,28 @@ struct PendingCommand {
   uint8_t code;
 };
 
+// Lets go of the console while the session waits, and takes it back after.
+class Unlocked {
+public:
+  explicit Unlocked(std::unique_lock<std::mutex>& lock) : m_lock(lock), m_held(lock.owns_lock()) {
+    if (m_held) m_lock.unlock();
+  }
+  ~Unlocked() {
+    if (m_held) m_lock.lock();
+  }
+  Unlocked(const Unlocked&) = delete;
+  Unlocked& operator=(const Unlocked&) = delete;
+
+private:
+  std::unique_lock<std::mutex>& m_lock;
+  bool m_held;
+};
+
 class Session final : public FirmwarePort {
 public:
-  Session(Console& console, int fd) : m_console(console), m_channel(fd) {
+  Session(Console& console, int fd, uint32_t idle_timeout_ms)
+      : m_console(console), m_channel(fd), m_lock(console.Mutex(), std::defer_lock),
+        m_idle_timeout(idle_timeout_ms) {
     std::lock_guard lock(m_console.Mutex());
     m_drop_after = m_console.faults.drop_after;
     m_bytes_per_second = m_console.faults.bytes_per_second;
@@ -39,22 +59,28 @@ public:
     Firmware firmware(m_console);
     while (!m_dead) {
       if (!m_next) {
-        if (!ReadFrame(comms::WaitRules{})) break;
+        // Between commands a connection that says nothing for the idle
+        // time is closed: a PC that went away without a word (a half-open
+        // connection) must not keep one of the server's places forever.
+        if (!ReadFrame(comms::WaitRules{m_idle_timeout, {}})) break;
         continue;
       }
       const PendingCommand command = *m_next;
       m_next.reset();
       StartCommand();
-      std::lock_guard lock(m_console.Mutex());
+      m_lock.lock();
       m_silent = m_console.faults.no_answer;
       m_routine_timeout = m_console.firmware_timeout_ms;
-      if (m_silent) continue;
-      const uint8_t taken[2] = {proto::FRAME_TAKEN, command.seq};
-      if (!Send(taken, 0)) break;
-      m_in_routine = true;
-      firmware.Run(command.code, *this);
-      m_in_routine = false;
-      FlushAnswer();
+      if (!m_silent) {
+        const uint8_t taken[2] = {proto::FRAME_TAKEN, command.seq};
+        if (Send(taken, 0)) {
+          m_in_routine = true;
+          firmware.Run(command.code, *this);
+          m_in_routine = false;
+          FlushAnswer();
+        }
+      }
+      m_lock.unlock();
     }
     std::lock_guard lock(m_console.Mutex());
     firmware.Disconnect();
@@ -158,6 +184,7 @@ private:
 
   bool Recv(std::span<uint8_t> out, const comms::WaitRules& rules) {
     if (m_dead) return false;
+    Unlocked unlocked(m_lock);
     const IoResult r = m_channel.Read(out, rules);
     if (r == IoResult::Closed) m_dead = true;
     return r == IoResult::Ok;
@@ -166,6 +193,7 @@ private:
   // Sends a frame whose last `payload` bytes count towards the drop fault.
   bool Send(std::span<const uint8_t> frame, size_t payload) {
     if (m_dead) return false;
+    Unlocked unlocked(m_lock);
     if (m_drop_after != 0 && payload != 0 && m_sent + payload >= m_drop_after) {
       // Let the PC see the bytes up to the limit, then hang up.
       const size_t allowed = m_drop_after - m_sent;
@@ -211,6 +239,9 @@ private:
 
   Console& m_console;
   comms::Channel m_channel;
+  // Held while a command runs, let go around every wait (see Unlocked).
+  std::unique_lock<std::mutex> m_lock;
+  uint32_t m_idle_timeout = 0;
   bool m_dead = false;
   bool m_silent = false;
   bool m_in_routine = false;
@@ -233,8 +264,8 @@ private:
 
 } // namespace
 
-void ServeConnection(Console& console, int fd) {
-  Session session(console, fd);
+void ServeConnection(Console& console, int fd, uint32_t idle_timeout_ms) {
+  Session session(console, fd, idle_timeout_ms);
   session.Serve();
 }
 

@@ -16,6 +16,7 @@
 #include "cartsim/console.h"
 #include "cartsim/default_console.h"
 #include "cartsim/session.h"
+#include "link/socket_connect.h"
 
 namespace comms {
 
@@ -49,15 +50,25 @@ bool LinkPort::TakePending() {
   return changed;
 }
 
+std::string LinkPort::Error() const {
+  std::lock_guard lock(m_mutex);
+  return m_error;
+}
+
+void LinkPort::SetError(std::string message) {
+  std::lock_guard lock(m_mutex);
+  m_error = std::move(message);
+}
+
 bool LinkPort::Open(uint32_t timeout_ms) {
   Close();
   TakePending();
-  m_error.clear();
+  SetError({});
   switch (m_settings.transport) {
   case Transport::Tcp:
     return OpenTcp(timeout_ms);
   case Transport::Unix:
-    return OpenUnix();
+    return OpenUnix(timeout_ms);
   case Transport::BuiltIn:
     break;
   }
@@ -73,14 +84,14 @@ bool LinkPort::OpenBuiltIn() {
   if (!m_console) {
     auto built = cartsim::BuildDefaultConsole(cartsim::ConsoleOptions{});
     if (!built) {
-      m_error = built.Failure().Message();
+      SetError(built.Failure().Message());
       return false;
     }
     m_console = std::move(*built);
   }
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-    m_error = std::string("cannot make the built-in link: ") + std::strerror(errno);
+    SetError(std::string("cannot make the built-in link: ") + std::strerror(errno));
     return false;
   }
   m_channel.Attach(fds[0]);
@@ -89,64 +100,21 @@ bool LinkPort::OpenBuiltIn() {
 }
 
 bool LinkPort::OpenTcp(uint32_t timeout_ms) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(m_settings.tcp_port);
-  if (const int rc = getaddrinfo(m_settings.host.c_str(), service.c_str(), &hints, &found); rc != 0) {
-    m_error = m_settings.host + ": " + gai_strerror(rc);
+  std::string error;
+  const int fd = ConnectTcp(m_settings.host, m_settings.tcp_port, timeout_ms, error);
+  if (fd < 0) {
+    SetError(std::move(error));
     return false;
   }
-  std::string reason = "no address";
-  for (addrinfo* a = found; a; a = a->ai_next) {
-    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    if (fd < 0) {
-      reason = std::strerror(errno);
-      continue;
-    }
-    bool connected = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-    if (!connected && errno != EINPROGRESS) reason = std::strerror(errno);
-    if (!connected && errno == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
-      const int wait_ms = static_cast<int>(std::min<uint32_t>(timeout_ms, 60000));
-      if (poll(&p, 1, wait_ms) != 1) {
-        reason = "no answer within " + std::to_string(wait_ms) + " ms";
-      } else {
-        int error = 0;
-        socklen_t length = sizeof error;
-        connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-        if (!connected) reason = std::strerror(error);
-      }
-    }
-    if (!connected) {
-      close(fd);
-      continue;
-    }
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    m_channel.Attach(fd);
-    freeaddrinfo(found);
-    m_error.clear();
-    return true;
-  }
-  freeaddrinfo(found);
-  m_error = "cannot connect to " + m_settings.host + ":" + service + ": " + reason;
-  return false;
+  m_channel.Attach(fd);
+  return true;
 }
 
-bool LinkPort::OpenUnix() {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (m_settings.socket_path.size() >= sizeof address.sun_path) {
-    m_error = "socket path too long: " + m_settings.socket_path;
-    return false;
-  }
-  std::memcpy(address.sun_path, m_settings.socket_path.data(), m_settings.socket_path.size());
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    m_error = "cannot connect to " + m_settings.socket_path + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
+bool LinkPort::OpenUnix(uint32_t timeout_ms) {
+  std::string error;
+  const int fd = ConnectUnix(m_settings.socket_path, timeout_ms, error);
+  if (fd < 0) {
+    SetError(std::move(error));
     return false;
   }
   m_channel.Attach(fd);

@@ -44,7 +44,8 @@ public:
 
   Channel& Link() { return m_channel; }
   uint8_t NextSeq() { return ++m_seq; }
-  const std::string& Error() const { return m_error; }
+  // A copy: the port dialog and status texts read it from other threads.
+  std::string Error() const;
 
   // Why the last call on this port failed.
   LinkFailure last_failure = LinkFailure::None;
@@ -52,9 +53,10 @@ public:
 private:
   bool OpenBuiltIn();
   bool OpenTcp(uint32_t timeout_ms);
-  bool OpenUnix();
+  bool OpenUnix(uint32_t timeout_ms);
+  void SetError(std::string message);
 
-  std::mutex m_mutex; // guards the pending fields and m_settings
+  mutable std::mutex m_mutex; // guards the pending fields, m_settings and m_error
   std::optional<PortSettings> m_pending;
   std::shared_ptr<cartsim::Console> m_pending_console;
   PortSettings m_settings;
@@ -63,7 +65,7 @@ private:
   Channel m_channel;
   std::thread m_firmware; // serves the built-in cartridge's end
   uint8_t m_seq = 0;
-  std::string m_error;
+  std::string m_error; // under m_mutex
 };
 
 } // namespace comms

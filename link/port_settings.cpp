@@ -160,9 +160,8 @@ LoadedPortSettings LoadPortSettingsChecked(const std::string& path) {
                         path + ": a settings file holds at most " + std::to_string(MAX_SETTINGS_FILE) +
                             " bytes, this one has " + std::to_string(info.st_size))};
   }
-  std::string why;
-  const auto file = base::ReadWholeFile(path, MAX_SETTINGS_FILE, &why);
-  if (!file) return {PortSettings{}, base::Error(base::ErrorCode::Io, why)};
+  const auto file = base::ReadWholeFile(path, MAX_SETTINGS_FILE);
+  if (!file) return {PortSettings{}, base::Error(base::ErrorCode::Io, file.Failure().Message())};
   auto read =
       ReadPortSettingsText(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
   if (!read) return {PortSettings{}, read.Failure().In(path)};
@@ -183,9 +182,9 @@ base::Status SavePortSettings(const PortSettings& settings, const std::string& p
       return base::Error(base::ErrorCode::Io, "cannot create " + folder);
   }
   const std::string text = FormatPortSettings(settings);
-  std::string why;
-  if (!base::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, &why))
-    return base::Error(base::ErrorCode::Io, why);
+  const base::Status saved =
+      base::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  if (!saved) return saved.Failure();
   return {};
 }
 

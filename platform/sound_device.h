@@ -16,6 +16,7 @@
 // A machine without a sound device is silence, not a failure: Open()
 // reports NoDevice and every later call does nothing.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,13 +24,30 @@
 namespace platform {
 
 // PCM samples are signed 16-bit little-endian, one channel.
+//
+// `queued` and `done` change on the audio thread while the UI thread may
+// read them: they are atomics, stored with release and read with acquire
+// (the default loads), so a header seen done is seen with all the device
+// did to it. A copy takes the flags as they are at that moment; copy only a
+// header that is not queued.
 struct WaveHeader {
+  WaveHeader() = default;
+  WaveHeader(const WaveHeader& other) { *this = other; }
+  WaveHeader& operator=(const WaveHeader& other) {
+    data = other.data;
+    length = other.length;
+    prepared = other.prepared;
+    queued.store(other.queued.load());
+    done.store(other.done.load());
+    return *this;
+  }
+
   const uint8_t* data = nullptr; // caller-owned PCM
   uint32_t length = 0;           // bytes; an odd last byte is not played
   // Kept by the device.
-  bool prepared = false;
-  bool queued = false; // written and not yet handed back
-  bool done = false;   // handed back since it was last written
+  bool prepared = false;           // changed on the UI thread only
+  std::atomic<bool> queued{false}; // written and not yet handed back
+  std::atomic<bool> done{false};   // handed back since it was last written
 };
 
 enum class SoundResult {

@@ -7,8 +7,8 @@
 namespace platform {
 
 void WaveQueue::Push(WaveHeader& header) {
-  header.queued = true;
-  header.done = false;
+  header.done.store(false, std::memory_order_release);
+  header.queued.store(true, std::memory_order_release);
   m_queue.push_back({&header, 0});
 }
 
@@ -25,8 +25,8 @@ size_t WaveQueue::Take(int16_t* out, size_t count, std::vector<WaveHeader*>& fin
     entry.sample += n;
     taken += n;
     if (entry.sample < total) break; // out of room
-    entry.header->queued = false;
-    entry.header->done = true;
+    entry.header->queued.store(false, std::memory_order_release);
+    entry.header->done.store(true, std::memory_order_release);
     finished.push_back(entry.header);
     m_queue.pop_front();
   }
@@ -36,8 +36,8 @@ size_t WaveQueue::Take(int16_t* out, size_t count, std::vector<WaveHeader*>& fin
 std::vector<WaveHeader*> WaveQueue::TakeAll() {
   std::vector<WaveHeader*> all;
   for (Entry& entry : m_queue) {
-    entry.header->queued = false;
-    entry.header->done = true;
+    entry.header->queued.store(false, std::memory_order_release);
+    entry.header->done.store(true, std::memory_order_release);
     all.push_back(entry.header);
   }
   m_queue.clear();

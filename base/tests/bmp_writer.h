@@ -17,21 +17,23 @@ struct BmpFields {
   uint32_t compression = 0;
   uint32_t info_size = 40;
   uint32_t colours_used = 0;
+  uint32_t pixel_offset = 0; // in the file header; 0: just past the palette
 };
 
 // File header, info header of `f.info_size` bytes, the palette (each entry
 // stored as a little-endian word: blue, green, red, then the top byte), and
-// the pixel bytes as given. The pixel offset points just past the palette.
+// the pixel bytes as given. The pixel offset points just past the palette
+// unless `f.pixel_offset` says otherwise.
 inline std::vector<uint8_t> MakeBmpFile(const BmpFields& f, const std::vector<uint32_t>& palette,
                                         const std::vector<uint8_t>& pixels) {
   std::vector<uint8_t> out;
   ByteWriter w(out);
-  const auto pixel_offset = static_cast<uint32_t>(14 + f.info_size + 4 * palette.size());
+  const auto rows_at = static_cast<uint32_t>(14 + f.info_size + 4 * palette.size());
   w.WriteU8('B');
   w.WriteU8('M');
-  w.WriteU32LE(static_cast<uint32_t>(pixel_offset + pixels.size()));
+  w.WriteU32LE(static_cast<uint32_t>(rows_at + pixels.size()));
   w.WriteU32LE(0);
-  w.WriteU32LE(pixel_offset);
+  w.WriteU32LE(f.pixel_offset != 0 ? f.pixel_offset : rows_at);
   w.WriteU32LE(f.info_size);
   w.WriteU32LE(static_cast<uint32_t>(f.width));
   w.WriteU32LE(static_cast<uint32_t>(f.height));

@@ -18,16 +18,19 @@ base::Error FileError(const std::string& path, const std::string& reason) {
 // Opens the temporary file beside `path` before anything is transferred,
 // so that an unwritable place is known before the card is read.
 base::Status OpenOutput(base::AtomicFile& file, const std::string& path) {
-  if (!file.Open(path)) return FileError(path, file.Error());
+  if (const base::Status opened = file.Open(path); !opened)
+    return FileError(path, opened.Failure().Message());
   return {};
 }
 
 base::Status CommitOutput(base::AtomicFile& file, const std::string& path, std::span<const uint8_t> head,
                           std::span<const uint8_t> body) {
-  if (!file.Write(head) || !file.Write(body) || !file.Commit()) {
-    const std::string reason = file.Error();
+  base::Status written = file.Write(head);
+  if (written) written = file.Write(body);
+  if (written) written = file.Commit();
+  if (!written) {
     file.Abort();
-    return FileError(path, reason);
+    return FileError(path, written.Failure().Message());
   }
   return {};
 }

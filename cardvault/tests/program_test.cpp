@@ -44,14 +44,15 @@ private:
 TEST(CardvaultProgram, ListsARealCardOverTcpAndPolls) {
   cartsim::ConsoleOptions options;
   options.pocketstation_slot.reset();
-  auto console = cartsim::BuildDefaultConsole(options);
-  ASSERT_TRUE(console);
+  auto built = cartsim::BuildDefaultConsole(options);
+  ASSERT_TRUE(built) << built.Failure().Message();
+  auto console = std::move(*built);
   cartsim::CardServiceOptions cards;
   cards.in_memory = true;
   cards.slots[0].image_path = test::RealCard("m1-japanese.mcd");
   auto service = cartsim::CardService::Create(*console, cards);
-  ASSERT_TRUE(service);
-  auto recorder = std::make_unique<RecordingService>(std::move(service));
+  ASSERT_TRUE(service) << service.Failure().Message();
+  auto recorder = std::make_unique<RecordingService>(std::move(*service));
   RecordingService* codes = recorder.get();
   console->Install(cartsim::SERVICE_CARD, std::move(recorder));
 

@@ -97,7 +97,8 @@ private:
 };
 
 inline std::vector<uint8_t> ReadBack(const std::string& path) {
-  return base::ReadWholeFile(path, 1 << 20).value_or(std::vector<uint8_t>{});
+  auto bytes = base::ReadWholeFile(path, 1 << 20);
+  return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
 }
 
 } // namespace cardvault::test

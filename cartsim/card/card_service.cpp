@@ -62,10 +62,9 @@ base::Result<std::unique_ptr<CardService>> CardService::Create(const Console& co
       if (!size_ec && size != CARD_SIZE)
         return base::Error(base::ErrorCode::BadFormat,
                            WrongSizeMessage(setup.image_path, std::to_string(size)));
-      std::string why;
       // One byte more than a card, so that a longer file is told apart.
-      const auto bytes = base::ReadWholeFile(setup.image_path, CARD_SIZE + 1, &why);
-      if (!bytes) return base::Error(base::ErrorCode::Io, setup.image_path + ": " + why);
+      const auto bytes = base::ReadWholeFile(setup.image_path, CARD_SIZE + 1);
+      if (!bytes) return bytes.Failure();
       auto loaded = MemoryCard::FromImage(*bytes);
       if (!loaded) {
         return base::Error(base::ErrorCode::BadFormat,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cartsim/default_console.h"
@@ -85,6 +86,32 @@ TEST_F(DefaultConsole, RefusesFilesItCannotUse) {
     const std::string& error = refused.Failure().Message();
     const std::string& path = row.sound.empty() ? row.picture : row.sound;
     EXPECT_NE(error.find(path), std::string::npos) << row.name << ": " << error;
+  }
+}
+
+TEST_F(DefaultConsole, RefusesPipesAndDevicesAtOnce) {
+  // A pipe without a writer would hold the server before it ever listens;
+  // /dev/zero never ends.
+  const std::string pipe = (m_folder / "pipe").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  struct Row {
+    const char* what;
+    std::string* field;
+  };
+  for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+    cartsim::ConsoleOptions options;
+    const Row rows[] = {{"card0", &options.card_paths[0]},
+                        {"sound", &options.sound_path},
+                        {"picture", &options.picture_path}};
+    for (const Row& row : rows) {
+      options = {};
+      *row.field = path;
+      const auto built = cartsim::BuildDefaultConsole(options);
+      EXPECT_FALSE(built) << row.what << " " << path;
+      const std::string error = built ? std::string() : built.Failure().Message();
+      EXPECT_NE(error.find(path + ": expected a regular file, found"), std::string::npos)
+          << row.what << ": " << error;
+    }
   }
 }
 

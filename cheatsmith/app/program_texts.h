@@ -71,6 +71,10 @@ inline constexpr std::string_view COMMENT_NOT_SHIFT_JIS_TEXT =
 inline constexpr std::string_view READONLY_NONHEADER_TEXT =
     "readonly and nonheader cannot be used together: bare code data has no header to mark it as packed.";
 inline constexpr std::string_view INPUT_TOO_LARGE_TEXT = "The input file is larger than 64 MiB.";
+inline constexpr std::string_view OUTPUT_IS_INPUT_TEXT =
+    "The output file is the input file; choose another name for the output.";
+// Followed by the reason (a pipe, a device or a folder is not read).
+inline constexpr std::string_view INPUT_NOT_READ_TEXT = "The input file cannot be read: ";
 inline constexpr std::string_view TEXT_TOO_LARGE_TEXT =
     "The decompiled text would be larger than the 1 MiB output area.";
 inline constexpr std::string_view WRITE_FAILED_TEXT = "The output file could not be written: ";

@@ -1,7 +1,6 @@
 #include "cheatsmith/app/qt_host.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "cheatsmith/core/messages.h"
@@ -9,14 +8,10 @@
 #include "cheatsmith/app/dialog_ids.h"
 #include "cheatsmith/app/program_texts.h"
 #include "platform/application.h"
+#include "platform/display_probe.h"
 
 namespace cheatsmith {
 namespace {
-
-std::string_view Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // One line per line of the box, without the CR of CR LF.
 void PrintMessage(std::string_view text) {
@@ -31,19 +26,14 @@ void PrintMessage(std::string_view text) {
 
 } // namespace
 
-bool HasDisplay() {
-  const std::string_view platform_name = Environment("QT_QPA_PLATFORM");
-  if (platform_name.starts_with("offscreen") || platform_name.starts_with("minimal")) return false;
-  return !platform_name.empty() || !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
-}
-
 QtHost::QtHost(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
 QtHost::~QtHost() = default;
 
 bool QtHost::EnsureApplication() {
   if (m_application) return true;
-  if (!HasDisplay()) return false;
+  if (!m_has_display) m_has_display = platform::HasDisplay();
+  if (!*m_has_display) return false;
   m_application = std::make_unique<platform::Application>(m_argc, m_argv, "cheatsmith");
   return true;
 }

@@ -5,6 +5,7 @@
 // without one, messages go to standard error and the dialog is refused.
 
 #include <memory>
+#include <optional>
 
 #include "cheatsmith/app/front_end.h"
 #include "platform/qt_interactions.h"
@@ -14,10 +15,6 @@ class Application;
 }
 
 namespace cheatsmith {
-
-// True when Qt can show a window someone can answer: a platform plugin
-// other than offscreen or minimal, or an X11 or Wayland display.
-bool HasDisplay();
 
 class QtHost final : public FrontEndHost {
 public:
@@ -33,6 +30,7 @@ private:
 
   int& m_argc;
   char** m_argv;
+  std::optional<bool> m_has_display; // probed once, when first needed
   std::unique_ptr<platform::Application> m_application;
   platform::QtInteractions m_interactions;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/same_file.h"
 #include "cheatsmith/core/code_file_builder.h"
 #include "cheatsmith/core/code_list_decompiler.h"
 #include "cheatsmith/core/code_packing.h"
@@ -36,12 +37,6 @@ RunError FromCompileError(CompileError error) {
   return RunError::kOutOfMemory;
 }
 
-bool IsLarger(const std::string& path, size_t limit) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return !error && size > limit;
-}
-
 class Run {
 public:
   explicit Run(Settings& settings) : m_settings(settings) {}
@@ -49,11 +44,13 @@ public:
   RunResult Go() {
     // Reading the input needs no write access: a read-only code list is
     // compiled like any other.
-    std::optional<std::vector<uint8_t>> input =
+    base::Result<std::vector<uint8_t>> input =
         base::ReadWholeFile(m_settings.input_path, MAX_INPUT_FILE_SIZE);
     if (!input) {
-      if (IsLarger(m_settings.input_path, MAX_INPUT_FILE_SIZE))
+      if (input.Failure().Code() == base::ErrorCode::TooLarge)
         return Fail(RunError::kInputTooLarge, INPUT_TOO_LARGE_TEXT);
+      if (input.Failure().Code() == base::ErrorCode::BadFormat)
+        return Fail(RunError::kInputNotFound, std::string(INPUT_NOT_READ_TEXT) + input.Failure().Message());
       return Fail(RunError::kInputNotFound, FILE_NOT_FOUND_TEXT);
     }
     if (IsDefaultSetting(m_settings.output_path)) {
@@ -64,9 +61,15 @@ public:
 
     RunResult result = m_settings.discompile ? Decompile(*input) : Compile(*input);
     if (!result.Ok()) return result;
-    if (!m_output.Write(m_bytes) || !m_output.Commit()) {
-      return Fail(RunError::kWriteFailed, std::string(WRITE_FAILED_TEXT) + m_output.Error());
-    }
+    // Same device and inode: links and other spellings of the input's name
+    // are caught too. Checked last, when a write would follow; the output
+    // is then abandoned and nothing is written.
+    if (base::IsSameFile(m_settings.input_path, m_settings.output_path))
+      return Fail(RunError::kOutputIsInput, OUTPUT_IS_INPUT_TEXT);
+    base::Status written = m_output.Write(m_bytes);
+    if (written) written = m_output.Commit();
+    if (!written)
+      return Fail(RunError::kWriteFailed, std::string(WRITE_FAILED_TEXT) + written.Failure().Message());
     return {};
   }
 

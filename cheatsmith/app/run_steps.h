@@ -29,6 +29,7 @@ enum class RunError {
   kInputNotFound,    // cannot be opened or read
   kInputTooLarge,    // over MAX_INPUT_FILE_SIZE
   kOutputNotCreated, // the message is the output path
+  kOutputIsInput,    // the output would replace the input it is made from
   kBadIcon,          // missing, or not a 16 x 16 4-bit BMP
   kCommentNotShiftJis,
   kReadonlyNonheader, // the two together have no file form

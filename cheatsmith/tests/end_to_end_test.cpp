@@ -41,9 +41,10 @@ protected:
   }
 
   // Runs the program in the scratch folder; words are quoted for the shell.
-  Outcome Run(const std::vector<std::string>& words) {
+  // `environment` ("NAME=value ...") is set after the display is taken away.
+  Outcome Run(const std::vector<std::string>& words, const std::string& environment = "") {
     std::string command = "cd '" + m_dir.string() +
-                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " '" +
                           std::string(CHEATSMITH_PATH) + "'";
     for (const std::string& word : words) command += " '" + word + "'";
     command += " >'" + Path(".out") + "' 2>'" + Path(".err") + "'";
@@ -93,6 +94,55 @@ TEST_F(EndToEnd, ReadOnlySaveWithIconAndComment) {
   const DecompileResult text = DecompileDataFile(save);
   ASSERT_TRUE(text.Ok());
   EXPECT_EQ(text.text, ToBytes(test::CODE_LIST));
+}
+
+TEST_F(EndToEnd, ADisplayThatCannotBeReachedIsNoDisplay) {
+  // Nothing listens on this display number (checked), and the Wayland
+  // socket named does not exist: Qt would end the process here.
+  const std::string stale = ":7431";
+  if (std::filesystem::exists("/tmp/.X11-unix/X7431")) GTEST_SKIP() << "display " << stale << " is in use";
+  const std::string environments[] = {
+      "DISPLAY=" + stale,
+      "DISPLAY=" + stale + " QT_QPA_PLATFORM=xcb",
+      "WAYLAND_DISPLAY=no-such-wayland XDG_RUNTIME_DIR=" + m_dir.string(),
+  };
+  for (const std::string& environment : environments) {
+    const Outcome dialog = Run({"codes.txt"}, environment);
+    EXPECT_EQ(dialog.status, EXIT_NO_DISPLAY) << environment;
+    EXPECT_EQ(dialog.err, Line(NO_DISPLAY_TEXT)) << environment;
+    // A failed run without a dialog reports on standard error.
+    const Outcome failed = Run({"-g", "none.txt"}, environment);
+    EXPECT_EQ(failed.status, EXIT_RUN_FAILED) << environment;
+    EXPECT_EQ(failed.err, Line(FILE_NOT_FOUND_TEXT)) << environment;
+  }
+}
+
+TEST_F(EndToEnd, WritesThroughALinkAndKeepsIt) {
+  test::WriteBytes(Path("save.mxd"), ToBytes("old save"));
+  std::filesystem::create_symlink("save.mxd", Path("link.mxd"));
+  const Outcome run = Run({"-g", "codes.txt", "link.mxd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link.mxd")));
+  EXPECT_EQ(ReadBytes(Path("save.mxd")).size(), NAME_HEADER_SIZE + 8192);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"codes.txt", "icon.bmp", "link.mxd", "save.mxd"}));
+}
+
+TEST_F(EndToEnd, RefusesToWriteOverItsInput) {
+  const Bytes codes = ReadBytes(Path("codes.txt"));
+  std::filesystem::create_symlink("codes.txt", Path("link.txt"));
+  const std::vector<std::string> runs[] = {
+      {"-g", "codes.txt", "codes.txt"},
+      {"-g", "./codes.txt", Path("codes.txt")},
+      {"-g", "codes.txt", "link.txt"},
+      {"-g", "-h", "codes.txt", "./link.txt"},
+  };
+  for (const auto& words : runs) {
+    const Outcome run = Run(words);
+    EXPECT_EQ(run.status, EXIT_RUN_FAILED) << words.back();
+    EXPECT_EQ(run.err, Line(OUTPUT_IS_INPUT_TEXT)) << words.back();
+  }
+  EXPECT_EQ(ReadBytes(Path("codes.txt")), codes);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"codes.txt", "icon.bmp", "link.txt"}));
 }
 
 TEST_F(EndToEnd, MessagesGoToStandardErrorWithAStatus) {

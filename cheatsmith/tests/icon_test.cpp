@@ -73,10 +73,6 @@ TEST(Icon, RefusesOtherFiles) {
   const Bytes good = MakeBmp({});
   Bytes not_bm = good;
   not_bm[0] = 'X';
-  Bytes pixels_past_end = good;
-  base::StoreU32LE(&pixels_past_end[10], static_cast<uint32_t>(good.size() - 127));
-  Bytes huge_offset = good;
-  base::StoreU32LE(&huge_offset[10], 0xFFFFFFF0u);
   Bytes too_large = good;
   too_large.resize(MAX_ICON_FILE_SIZE + 1);
   struct Row {
@@ -93,8 +89,9 @@ TEST(Icon, RefusesOtherFiles) {
       {"two planes", with([](BmpFields& f) { f.planes = 2; })},
       {"info header shorter than 40", with([](BmpFields& f) { f.info_size = 36; })},
       {"not BM", not_bm},
-      {"pixel rows past the end", pixels_past_end},
-      {"pixel offset past the end", huge_offset},
+      {"pixel rows past the end",
+       with([&](BmpFields& f) { f.pixel_offset = static_cast<uint32_t>(good.size() - 127); })},
+      {"pixel offset past the end", with([](BmpFields& f) { f.pixel_offset = 0xFFFFFFF0u; })},
       {"larger than any icon file", too_large},
   };
   for (const auto& row : rows) EXPECT_FALSE(LoadIcon(row.file)) << row.name;

@@ -224,6 +224,44 @@ TEST_F(RunSteps, AFailedRunKeepsTheOldOutputFile) {
   EXPECT_EQ(ReadBytes(Path("codes.mxd")), ToBytes("keep me"));
 }
 
+TEST_F(RunSteps, ReadsOnlyRegularFiles) {
+  // A pipe without a writer would block the read for ever; /dev/zero never
+  // ends. Neither is read, and nothing is written.
+  ASSERT_EQ(::mkfifo(Path("pipe.txt").c_str(), 0600), 0);
+  struct Row {
+    const char* name;
+    std::string input;
+    std::string icon;
+    RunError error;
+    std::string found;
+  } rows[] = {
+      {"input is a pipe", Path("pipe.txt"), "", RunError::kInputNotFound, "a pipe (FIFO)"},
+      {"input is a device", "/dev/zero", "", RunError::kInputNotFound, "a character device"},
+      {"input is a folder", m_dir.string(), "", RunError::kInputNotFound, "a folder"},
+      {"icon is a pipe", "", Path("pipe.txt"), RunError::kBadIcon, ""},
+      {"icon is a device", "", "/dev/zero", RunError::kBadIcon, ""},
+  };
+  for (const Row& row : rows) {
+    Settings settings = CodeListSettings();
+    if (!row.input.empty()) {
+      settings.input_path = row.input;
+      settings.output_path = Path("out.mxd");
+    }
+    if (!row.icon.empty()) settings.icon_path = row.icon;
+    const std::vector<std::string> before = Names();
+    const RunResult result = cheatsmith::RunSteps(settings);
+    EXPECT_EQ(result.error, row.error) << row.name;
+    if (row.error == RunError::kInputNotFound) {
+      EXPECT_EQ(result.message, std::string(INPUT_NOT_READ_TEXT) + row.input +
+                                    ": expected a regular file, found " + row.found)
+          << row.name;
+    } else {
+      EXPECT_EQ(result.message, BAD_BMP_TEXT) << row.name;
+    }
+    EXPECT_EQ(Names(), before) << row.name;
+  }
+}
+
 TEST_F(RunSteps, RefusesAnInputOver64MiB) {
   Settings settings = CodeListSettings();
   std::filesystem::resize_file(settings.input_path, MAX_INPUT_FILE_SIZE + 1);

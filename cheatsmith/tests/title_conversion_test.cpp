@@ -98,8 +98,9 @@ TEST(TitleConversion, TitleFieldCutsAtCharacters) {
       // 63 single bytes and then a pair: the pair does not fit whole
       {"no half character",
        [] {
-         Bytes b(63, 0x20);
-         b.insert(b.end(), {0x82, 0x60, 0x82, 0x61});
+         Bytes b(67, 0x20);
+         const uint8_t pair_and_more[] = {0x82, 0x60, 0x82, 0x61};
+         std::copy(std::begin(pair_and_more), std::end(pair_and_more), b.begin() + 63);
          return b;
        }(),
        63},

@@ -167,8 +167,7 @@ void ExampleWindow::Open() {
                               false)) {
     return;
   }
-  std::string error;
-  const auto bytes = base::ReadWholeFile(path, MAX_OPEN_SIZE, &error);
+  const auto bytes = base::ReadWholeFile(path, MAX_OPEN_SIZE);
   std::optional<QImage> image;
   if (bytes) {
     const base::Result<base::BmpLayout> layout = base::ReadBmpFile(*bytes);
@@ -181,7 +180,7 @@ void ExampleWindow::Open() {
     }
   }
   if (!image) {
-    m_ui.MessageBox(this, CAPTION, bytes ? "Not a picture this window can show." : error,
+    m_ui.MessageBox(this, CAPTION, bytes ? "Not a picture this window can show." : bytes.Failure().Message(),
                     platform::Buttons::Ok);
     return;
   }
@@ -204,11 +203,9 @@ void ExampleWindow::Save() {
     common::CopyString(word, text);
     text += "\r\n";
   }
-  std::string error;
-  if (!base::WriteFileAtomically(
-          m_path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error)) {
-    m_ui.MessageBox(this, CAPTION, error, platform::Buttons::Ok);
-  }
+  const base::Status saved = base::WriteFileAtomically(
+      m_path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (!saved) m_ui.MessageBox(this, CAPTION, saved.Failure().Message(), platform::Buttons::Ok);
 }
 
 void ExampleWindow::StartTransfer() {

@@ -139,7 +139,9 @@ TEST(DrawProgressBar, IsPercentagePixelsLongFromX0InNavy) {
     EXPECT_EQ(canvas.pixelColor(row.x0, 2), QColor(Qt::white));
     EXPECT_EQ(canvas.pixelColor(row.x0, row.h + 2), QColor(Qt::black));
     EXPECT_EQ(canvas.pixelColor(row.x0, row.h + 3), QColor(Qt::white));
-    if (length > 2) EXPECT_EQ(canvas.pixelColor(row.x0 + length / 2, 3 + row.h / 2), QColor(0, 0, 127));
+    if (length > 2) {
+      EXPECT_EQ(canvas.pixelColor(row.x0 + length / 2, 3 + row.h / 2), QColor(0, 0, 127));
+    }
   }
 }
 

@@ -27,13 +27,8 @@ base::Status SavePictureFile(const std::string& path, const Picture& picture, co
   buffer.open(QIODevice::WriteOnly);
   if (image.isNull() || !image.save(&buffer, "PNG"))
     return base::Error(base::ErrorCode::Unsupported, "cannot write " + path + ": PNG encoding failed");
-  std::string error;
-  if (!base::WriteFileAtomically(
-          path,
-          std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())),
-          &error))
-    return base::Error(base::ErrorCode::Io, error.empty() ? "cannot write " + path : error);
-  return {};
+  return base::WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                   static_cast<size_t>(bytes.size())));
 }
 
 } // namespace framegrab

@@ -40,13 +40,13 @@ base::Status WriteBmpFile(const std::string& path, const Picture& picture) {
     return base::Error(base::ErrorCode::BadValue, path + ": the picture is shorter than its header says");
   base::AtomicFile file;
   const auto headers = BmpHeaders(picture);
-  if (!file.Open(path) || !file.Write(headers) || !file.Write(ImageBytes(picture)) || !file.Commit()) {
-    std::string reason = file.Error();
-    file.Abort();
-    // The reason names the path already ("cannot write /x/y.bmp: ...").
-    return base::Error(base::ErrorCode::Io, reason.empty() ? "cannot write " + path : reason);
-  }
-  return {};
+  base::Status written = file.Open(path);
+  if (written) written = file.Write(headers);
+  if (written) written = file.Write(ImageBytes(picture));
+  if (written) written = file.Commit();
+  // The reason names the path already ("cannot write /x/y.bmp: ...").
+  if (!written) file.Abort();
+  return written;
 }
 
 } // namespace framegrab

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "base/byte_io.h"
 #include "cartsim/frame_service.h"
 #include "cartsim/sound_memory.h"
@@ -368,6 +372,70 @@ TEST_P(LinkTest, DroppedConnectionFailsTheCallAndTheNextCommandReconnects) {
   EXPECT_FALSE(comms::RecBlock(rig.link, std::span(memory).first(4096)));
   dropper.join();
   EXPECT_EQ(comms::LastFailure(rig.link), LinkFailure::Dropped);
+}
+
+// The port's last error is read by other threads (the status text, the
+// port dialog) while a worker opens the port: a copy under the port's lock.
+TEST(PortError, IsReadWhileAnotherThreadOpensThePort) {
+  comms::LinkRecord link;
+  comms::PortSettings settings;
+  settings.transport = comms::Transport::Unix;
+  settings.socket_path = "/nonexistent-folder/cartsim.sock";
+  settings.timeout_ms = 100;
+  comms::UsePortSettings(link, settings);
+  std::atomic<bool> opening{true};
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) EXPECT_FALSE(comms::SetCommsPort(link));
+    opening = false;
+  });
+  size_t seen = 0;
+  while (opening) seen += comms::PortError(link).size();
+  worker.join();
+  EXPECT_EQ(comms::PortError(link).rfind("cannot connect to /nonexistent-folder/cartsim.sock", 0), 0u)
+      << comms::PortError(link) << " (" << seen << ")";
+}
+
+// Opening a port never waits longer than its time-out: a server that takes
+// no more connections, a host that does not answer.
+TEST(PortOpen, EndsWithinTheTimeOut) {
+  char folder[] = "/tmp/linktest-full-XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  const std::string path = std::string(folder) + "/full.sock";
+  // A server that never accepts, its queue filled by connections of its own.
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(server, 0), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      break;
+    }
+    queued.push_back(fd);
+  }
+  comms::LinkRecord link;
+  comms::PortSettings settings;
+  settings.transport = comms::Transport::Unix;
+  settings.socket_path = path;
+  settings.timeout_ms = 300;
+  comms::UsePortSettings(link, settings);
+  EXPECT_FALSE(comms::SetCommsPort(link));
+  EXPECT_EQ(comms::PortError(link), "cannot connect to " + path + ": the server takes no more connections");
+  for (int fd : queued) close(fd);
+  close(server);
+  unlink(path.c_str());
+  rmdir(folder);
+
+  // An address kept for documentation: nobody answers there.
+  settings.transport = comms::Transport::Tcp;
+  settings.host = "192.0.2.1";
+  comms::UsePortSettings(link, settings);
+  EXPECT_FALSE(comms::SetCommsPort(link));
+  EXPECT_EQ(comms::PortError(link).rfind("cannot connect to 192.0.2.1:", 0), 0u) << comms::PortError(link);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, LinkTest, ::testing::Values(Way::BuiltIn, Way::Tcp, Way::Unix),

@@ -1,6 +1,7 @@
 #include "platform/recording_sound_device.h"
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -177,6 +178,11 @@ TEST(SdlSoundDevice, DummyDriverPlaysAndReportsDone) {
   // A liveness bound, not a speed check: the buffer must come back at all.
   QElapsedTimer waited;
   waited.start();
+  // The UI thread may watch the header's flags while the audio thread hands
+  // it back: a header seen done is no longer queued.
+  while (!header.done && waited.elapsed() < 20000) std::this_thread::yield();
+  EXPECT_TRUE(header.done);
+  EXPECT_FALSE(header.queued);
   while (notes.empty() && waited.elapsed() < 20000) platform::ProcessPendingEvents();
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].header, &header);

@@ -34,12 +34,7 @@ base::Result<std::vector<uint8_t>> ReadSbdFile(const std::string& path) {
 }
 
 base::Status SaveBytes(const std::string& path, std::span<const uint8_t> bytes) {
-  std::string error;
-  if (!base::WriteFileAtomically(path, bytes, &error)) {
-    if (error.empty()) error = "cannot be written";
-    return base::Error(base::ErrorCode::Io, path + ": " + error);
-  }
-  return {};
+  return base::WriteFileAtomically(path, bytes);
 }
 
 std::span<const uint8_t> SampleVagBytes(std::span<const uint8_t> memory, uint32_t start) {

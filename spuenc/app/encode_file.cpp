@@ -1,6 +1,7 @@
 #include "spuenc/app/encode_file.h"
 
 #include "base/file_io.h"
+#include "base/same_file.h"
 #include "spuenc/app/messages.h"
 #include "spuenc/core/adpcm_encoder.h"
 #include "spuenc/core/quality_run.h"
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace spuenc {
@@ -97,8 +99,19 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   // Paths are kept whole, whatever their length: nothing here truncates one.
   const std::string& input_path = options->input_path;
 
-  File input(std::fopen(input_path.c_str(), "rb"));
-  if (!input) return Fail(out, MSG_NOT_FOUND, STATUS_NOT_FOUND, input_path);
+  // Only a regular file is read: a FIFO would hold the program for ever and
+  // a device such as /dev/zero never ends. Like a folder, neither is a WAV
+  // file.
+  base::Result<int> opened = base::OpenRegularFile(input_path);
+  if (!opened) {
+    if (opened.Failure().Code() == base::ErrorCode::BadFormat) return Fail(out, MSG_NOT_WAV, STATUS_NOT_WAV);
+    return Fail(out, MSG_NOT_FOUND, STATUS_NOT_FOUND, input_path);
+  }
+  File input(::fdopen(*opened, "rb"));
+  if (!input) {
+    ::close(*opened);
+    return Fail(out, MSG_READ_FAILED, STATUS_READ_FAILED, input_path);
+  }
 
   std::array<uint8_t, WAV_FORMAT_BYTES> head{};
   const size_t head_size = ReadUpTo(input.get(), head.data(), head.size());
@@ -127,6 +140,10 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   const int64_t block_count = (sample_count + adpcm::SAMPLES_PER_BLOCK - 1) / adpcm::SAMPLES_PER_BLOCK;
 
   const std::string output_path = OutputPath(input_path);
+  // An input named x.VAG (or a link to the input named so) would be its own
+  // output: refused before anything is written.
+  if (base::IsSameFile(input_path, output_path))
+    return Fail(out, MSG_SAME_FILE, STATUS_SAME_FILE, output_path);
   base::AtomicFile output;
   if (!output.Open(output_path)) return Fail(out, MSG_CANNOT_CREATE, STATUS_CANNOT_CREATE);
 
@@ -182,7 +199,7 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
       const uint8_t flag = BlockFlag(block_index, remaining, options->loop);
       const auto block_samples =
           BlockSamples(samples.data() + b * adpcm::SAMPLES_PER_BLOCK, adpcm::SAMPLES_PER_BLOCK);
-      written = output.Write(encoder.EncodeBlock(block_samples, flag));
+      written = static_cast<bool>(output.Write(encoder.EncodeBlock(block_samples, flag)));
       remaining -= adpcm::SAMPLES_PER_BLOCK;
       ++block_index;
     }

@@ -32,7 +32,8 @@ inline constexpr const char* HELP_TEXT =
     "Exit status: 0 written; 255 no file named or unknown option; 254 file not\n"
     "found; 253 not a WAV file; 252 not PCM; 251 not mono; 250 not 16-bit;\n"
     "249 no data chunk; 248 output cannot be created; 247 output could not be\n"
-    "written (an old file is kept); 246 input could not be read.\n";
+    "written (an old file is kept); 246 input could not be read; 245 the output\n"
+    "would replace the input itself (a WAV file named x.VAG), nothing written.\n";
 inline constexpr const char* MSG_BAD_OPTION = "Error in parameter specification\n";
 inline constexpr const char* MSG_NOT_FOUND = "The file %s was not found!\n";
 inline constexpr const char* MSG_NOT_WAV = "Not a WAV file!\n";
@@ -43,6 +44,7 @@ inline constexpr const char* MSG_NO_DATA = "no data chunk \n";
 inline constexpr const char* MSG_CANNOT_CREATE = "Error creating output file!\n";
 inline constexpr const char* MSG_WRITE_FAILED = "Error writing output file!\n";
 inline constexpr const char* MSG_READ_FAILED = "Error reading the file %s!\n";
+inline constexpr const char* MSG_SAME_FILE = "The output file %s is the input file!\n";
 
 enum ExitStatus : int {
   STATUS_OK = 0,
@@ -56,6 +58,7 @@ enum ExitStatus : int {
   STATUS_CANNOT_CREATE = -8,
   STATUS_WRITE_FAILED = -9, // the output could not be written completely; the old file is kept
   STATUS_READ_FAILED = -10, // the samples could not be read; no output is left behind
+  STATUS_SAME_FILE = -11,   // the output would replace the input (a file named x.VAG); nothing is written
 };
 
 } // namespace spuenc

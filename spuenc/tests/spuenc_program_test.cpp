@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -48,7 +49,8 @@ protected:
     ASSERT_TRUE(base::WriteFileAtomically((m_dir / name).string(), bytes));
   }
   std::vector<uint8_t> Read(const std::string& name) {
-    return base::ReadWholeFile((m_dir / name).string(), 1 << 28).value_or(std::vector<uint8_t>{});
+    auto bytes = base::ReadWholeFile((m_dir / name).string(), 1 << 28);
+    return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
   }
   bool Exists(const std::string& name) { return fs::exists(m_dir / name); }
 
@@ -84,6 +86,8 @@ TEST_F(SpuencProgram, StatusesAndMessages) {
   Write("fact.wav", MakeWav(fields));
   fs::create_directories(m_dir / "taken.VAG");
   Write("taken.wav", MakeWav(Samples(10)));
+  // A pipe nobody writes to would hold the program for ever.
+  ASSERT_EQ(::mkfifo((m_dir / "pipe.wav").c_str(), 0600), 0);
 
   struct Row {
     const char* args;
@@ -102,6 +106,8 @@ TEST_F(SpuencProgram, StatusesAndMessages) {
       {"deep.wav", 250, "Only 16bit PCM can be used!\n"},
       {"fact.wav", 249, "no data chunk \n"},
       {"taken.wav", 248, "Error creating output file!\n"},
+      {"pipe.wav", 253, "Not a WAV file!\n"},
+      {"/dev/zero", 253, "Not a WAV file!\n"},
       {"good.wav", 0, ""},
       {"-Loop -hx -l good.wav", 0, ""},
       {"--help", 0, spuenc::HELP_TEXT},
@@ -203,6 +209,32 @@ TEST_F(SpuencProgram, FailedRunKeepsTheOldOutput) {
   EXPECT_EQ(Run("x.wav").status, 253);
   EXPECT_EQ(Read("x.VAG"), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(SpuencProgram, RefusesToWriteOverItsInput) {
+  // A WAV file named x.VAG would be its own output; so would one whose
+  // output name is a link to it.
+  const std::vector<uint8_t> wav = MakeWav(Samples(100));
+  Write("x.VAG", wav);
+  Write("y.wav", wav);
+  fs::create_symlink("y.wav", m_dir / "y.VAG");
+  struct Row {
+    const char* args;
+    const char* output;
+  } rows[] = {
+      {"x.VAG", "The output file x.VAG is the input file!\n"},
+      {"./x.VAG", "The output file ./x.VAG is the input file!\n"},
+      {"-H y.wav", "The output file y.VAG is the input file!\n"},
+  };
+  for (const Row& row : rows) {
+    const RunResult result = Run(row.args);
+    EXPECT_EQ(result.status, 256 - 11) << row.args;
+    EXPECT_EQ(result.output, row.output) << row.args;
+  }
+  EXPECT_EQ(Read("x.VAG"), wav);
+  EXPECT_EQ(Read("y.wav"), wav);
+  EXPECT_TRUE(fs::is_symlink(m_dir / "y.VAG"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
 }
 
 TEST_F(SpuencProgram, FfmpegDecodesTheOutput) {

@@ -2,12 +2,12 @@
 // card image, and lets the user delete them, save the image and copy them.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "common/command_line.h"
 #include "platform/application.h"
+#include "platform/display_probe.h"
 #include "platform/qt_interactions.h"
 #include "wordpeek/app/window_ids.h"
 #include "wordpeek/app/word_window.h"
@@ -15,15 +15,6 @@
 #include "wordpeek/core/messages.h"
 
 namespace {
-
-// Without one of these Qt cannot open a window and would abort.
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
 
 void PrintError(std::string_view message) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
@@ -33,6 +24,8 @@ void PrintError(std::string_view message) {
 
 int main(int argc, char** argv) {
   using namespace wordpeek;
+  // Qt ends the process when its display cannot be reached, so look first.
+  const bool has_display = platform::HasDisplay();
   std::string name = common::ReadCommandLineNames(argc, argv, common::CommandLineForm::FirstName).first;
   ImageFile image;
   LoadError error = image.Open(name);
@@ -43,13 +36,13 @@ int main(int argc, char** argv) {
     // makes Qt end the process before the box shows.
     std::string_view message = LoadErrorMessage(error);
     PrintError(message);
-    if (!HasDisplay()) return 1;
+    if (!has_display) return 1;
     platform::Application app(argc, argv, WINDOW_CLASS_NAME);
     platform::QtInteractions().MessageBox(nullptr, std::string(messages::CAPTION), std::string(message),
                                           platform::Buttons::Ok);
     return 1;
   }
-  if (!HasDisplay()) {
+  if (!has_display) {
     PrintError(messages::NO_DISPLAY);
     return 1;
   }

@@ -1,8 +1,6 @@
 #include "wordpeek/core/image_file.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,11 +30,6 @@ bool ReadFromStart(int fd, size_t limit, std::vector<uint8_t>& out) {
   }
   out.resize(done);
   return true;
-}
-
-std::string RealPath(const std::string& name) {
-  char buffer[PATH_MAX];
-  return ::realpath(name.c_str(), buffer) ? std::string(buffer) : name;
 }
 
 } // namespace
@@ -81,7 +74,9 @@ LoadError ImageFile::Open(const std::string& name) {
     return LoadError::NotImage;
   }
   m_fd = fd;
-  m_path = RealPath(name);
+  // Saving through a symbolic link replaces the file it leads to and keeps
+  // the link: AtomicFile follows it.
+  m_path = name;
   m_image = std::move(data);
   return LoadError::None;
 }
@@ -89,8 +84,7 @@ LoadError ImageFile::Open(const std::string& name) {
 base::Status ImageFile::WriteBack() {
   using base::ErrorCode;
   if (m_fd < 0) return base::Error(ErrorCode::NotFound, "no image is open");
-  std::string why;
-  if (!base::WriteFileAtomically(m_path, m_image, &why)) return base::Error(ErrorCode::Io, why);
+  if (const base::Status written = base::WriteFileAtomically(m_path, m_image); !written) return written;
   // From now on the program works on the new file.
   int fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0)

@@ -36,7 +36,7 @@ public: // the rows below reach these
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  std::vector<uint8_t> Read(const std::string& path) { return base::ReadWholeFile(path, 1 << 20).value(); }
+  std::vector<uint8_t> Read(const std::string& path) { return base::ReadWholeFile(path, 1 << 20).Value(); }
 
   fs::path m_dir;
 };

@@ -130,9 +130,13 @@ TEST(WordpeekWordImage, ClipboardText) {
 }
 
 TEST(WordpeekWordImage, DeleteQuestion) {
-  EXPECT_EQ(DeleteQuestion(Sjis({0x82A0})), "\xA2" + Sjis({0x82A0}) + "\xA3" +
-                                                Sjis({0x82F0, 0x8DED, 0x8F9C, 0x82B5, 0x82C4, 0x82E0, 0x97C7,
-                                                      0x82A2, 0x82C5, 0x82B7, 0x82A9, 0x8148}));
+  // Built by appending: the brackets are single bytes around the word.
+  std::string expected = "\xA2";
+  expected += Sjis({0x82A0});
+  expected += "\xA3";
+  expected +=
+      Sjis({0x82F0, 0x8DED, 0x8F9C, 0x82B5, 0x82C4, 0x82E0, 0x97C7, 0x82A2, 0x82C5, 0x82B7, 0x82A9, 0x8148});
+  EXPECT_EQ(DeleteQuestion(Sjis({0x82A0})), expected);
 }
 
 } // namespace

@@ -96,7 +96,7 @@ public:
     ASSERT_NE(action, nullptr) << id;
     action->trigger();
   }
-  std::vector<uint8_t> OnDisk() { return base::ReadWholeFile(m_path, 1 << 20).value(); }
+  std::vector<uint8_t> OnDisk() { return base::ReadWholeFile(m_path, 1 << 20).Value(); }
   std::vector<uint8_t> InMemory() { return {m_file->Image().begin(), m_file->Image().end()}; }
 
   fs::path m_dir;

@@ -1,0 +1,231 @@
+// The server with several PCs at once: one that stalls or drags a slow
+// transfer never keeps another waiting, and silent connections are closed.
+// The PCs here speak the byte protocol (link/PROTOCOL.md) on raw sockets.
+
+#include "cartsim/server.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "base/byte_io.h"
+#include "cartsim/card/card_protocol.h"
+#include "cartsim/default_console.h"
+#include "cartsim/firmware.h"
+#include "cartsim/sound_service.h"
+#include "link/protocol.h"
+
+namespace {
+
+namespace proto = comms::protocol;
+
+// A liveness bound for every wait of a test PC, not a speed check: far
+// longer than any answer takes, far shorter than the stalls made here.
+constexpr int PC_WAIT_SECONDS = 10;
+
+class Pc {
+public:
+  explicit Pc(uint16_t port) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval wait{PC_WAIT_SECONDS, 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_connected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Pc() { ::close(m_fd); }
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  bool Connected() const { return m_connected; }
+
+  bool Send(std::vector<uint8_t> bytes) {
+    return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // Exactly `count` bytes, or fewer when the server closed or the wait ran out.
+  std::vector<uint8_t> Receive(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::recv(m_fd, bytes.data() + done, count - done, 0);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+  }
+  // True when the server ends the connection (not when the wait runs out).
+  bool ClosedByServer() {
+    uint8_t byte = 0;
+    return ::recv(m_fd, &byte, 1, 0) == 0;
+  }
+
+  bool Start(uint8_t code) {
+    ++m_seq;
+    return Send({proto::FRAME_COMMAND, m_seq, code}) &&
+           Receive(2) == std::vector<uint8_t>{proto::FRAME_TAKEN, m_seq};
+  }
+  // The firmware version (command 0x0F), or -1.
+  int Version() {
+    if (!Start(cartsim::CMD_VERSION) || !Send({proto::FRAME_RECEIVE, 2, 0, 0, 0})) return -1;
+    const std::vector<uint8_t> reply = Receive(5);
+    if (reply.size() != 5 || reply[0] != proto::FRAME_DATA) return -1;
+    return base::LoadU16LE(&reply[3]);
+  }
+
+private:
+  int m_fd = -1;
+  bool m_connected = false;
+  uint8_t m_seq = 0;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+  void StartServer(uint32_t rate = 0, uint32_t idle_timeout_ms = cartsim::Server::DEFAULT_IDLE_TIMEOUT_MS) {
+    cartsim::ConsoleOptions options;
+    options.faults.bytes_per_second = rate;
+    auto built = cartsim::BuildDefaultConsole(options);
+    ASSERT_TRUE(built) << built.Failure().Message();
+    m_console = std::move(*built);
+    // A stalled routine would wait ten minutes for its PC.
+    m_console->firmware_timeout_ms = 600000;
+    m_server = std::make_unique<cartsim::Server>(*m_console);
+    m_server->SetIdleTimeout(idle_timeout_ms);
+    ASSERT_TRUE(m_server->ListenTcp("127.0.0.1", 0, nullptr));
+    m_thread = std::thread([this] { m_server->Run(); });
+  }
+  void TearDown() override {
+    if (!m_server) return;
+    m_server->Stop();
+    m_thread.join();
+  }
+  uint16_t Port() const { return m_server->BoundTcpPort(); }
+
+  std::unique_ptr<cartsim::Console> m_console;
+  std::unique_ptr<cartsim::Server> m_server;
+  std::thread m_thread;
+};
+
+TEST_F(ServerTest, AStalledPcNeverKeepsAnotherWaiting) {
+  StartServer();
+  // One PC starts a service selection and stops before the service number,
+  // another stops in the middle of a frame inside its command.
+  Pc before_number(Port());
+  ASSERT_TRUE(before_number.Start(cartsim::CMD_SELECT_SERVICE));
+  Pc mid_frame(Port());
+  ASSERT_TRUE(mid_frame.Start(cartsim::CMD_SELECT_SERVICE));
+  ASSERT_TRUE(mid_frame.Send({proto::FRAME_ASK_BYTE}));
+  // Meanwhile a third PC gets every answer.
+  Pc other(Port());
+  ASSERT_TRUE(other.Connected());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(other.Version(), cartsim::DEFAULT_FIRMWARE_VERSION) << i;
+  // The stalled ones still finish their commands when they go on.
+  ASSERT_TRUE(before_number.Send({proto::FRAME_ASK_BYTE, cartsim::SERVICE_SOUND}));
+  EXPECT_EQ(before_number.Receive(2), (std::vector<uint8_t>{proto::FRAME_ANSWER, 0}));
+  EXPECT_EQ(before_number.Version(), cartsim::DEFAULT_FIRMWARE_VERSION);
+}
+
+TEST_F(ServerTest, ASlowCableNeverKeepsAnotherWaiting) {
+  // One byte a second: every answer after a command's first is held back a
+  // second, in the middle of the command.
+  StartServer(1);
+  Pc slow(Port());
+  ASSERT_TRUE(slow.Start(cartsim::CMD_SELECT_SERVICE));
+  ASSERT_TRUE(slow.Send({proto::FRAME_ASK_BYTE, cartsim::SERVICE_CARD}));
+  ASSERT_EQ(slow.Receive(2), (std::vector<uint8_t>{proto::FRAME_ANSWER, 0}));
+  // A write file command whose slot and 20 name bytes each want an answer:
+  // some twenty seconds of answers.
+  ASSERT_TRUE(slow.Start(cartsim::CMD_WRITE_FILE));
+  std::vector<uint8_t> asks;
+  for (int i = 0; i < 21; ++i)
+    asks.insert(asks.end(), {proto::FRAME_ASK_BYTE, static_cast<uint8_t>(i == 0 ? 0 : 'A')});
+  ASSERT_TRUE(slow.Send(asks));
+  ASSERT_EQ(slow.Receive(4).size(), 4u) << "the answers are coming";
+
+  Pc other(Port());
+  ASSERT_TRUE(other.Connected());
+  EXPECT_EQ(other.Version(), cartsim::DEFAULT_FIRMWARE_VERSION);
+}
+
+TEST_F(ServerTest, SilentConnectionsAreClosed) {
+  StartServer(0, 200);
+  Pc silent(Port());
+  Pc half_frame(Port());
+  ASSERT_TRUE(half_frame.Send({proto::FRAME_COMMAND, 1}));
+  {
+    Pc busy(Port());
+    EXPECT_EQ(busy.Version(), cartsim::DEFAULT_FIRMWARE_VERSION);
+  }
+  EXPECT_TRUE(silent.ClosedByServer());
+  EXPECT_TRUE(half_frame.ClosedByServer());
+  // The places they held are free again.
+  std::vector<std::unique_ptr<Pc>> pcs;
+  for (size_t i = 0; i < cartsim::Server::MAX_CONNECTIONS; ++i) {
+    pcs.push_back(std::make_unique<Pc>(Port()));
+    EXPECT_EQ(pcs.back()->Version(), cartsim::DEFAULT_FIRMWARE_VERSION) << i;
+  }
+}
+
+TEST(ServerUnixSocket, OnlyTheUserReachesItAndOnlyAStaleSocketIsReplaced) {
+  char folder_template[] = "/tmp/cartsim-server-test-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(folder_template));
+  const std::string folder = folder_template;
+  const std::string path = folder + "/cartsim.sock";
+  auto built = cartsim::BuildDefaultConsole({});
+  ASSERT_TRUE(built) << built.Failure().Message();
+  auto console = std::move(*built);
+  // A socket left by a run that ended without cleaning up.
+  {
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+  }
+  {
+    cartsim::Server server(*console);
+    std::string error;
+    ASSERT_TRUE(server.ListenUnix(path, &error)) << error;
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+  }
+  // A file that is not a socket stays as it was.
+  const std::string text = folder + "/notes.txt";
+  { std::ofstream(text) << "keep"; }
+  cartsim::Server server(*console);
+  std::string error;
+  EXPECT_FALSE(server.ListenUnix(text, &error));
+  EXPECT_EQ(error, text + " exists and is not a socket");
+  std::ifstream kept(text);
+  std::string content;
+  kept >> content;
+  EXPECT_EQ(content, "keep");
+  // No private folder is left behind.
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".cartsim-", 0), std::string::npos) << entry.path();
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u); // the socket went with its server; the text file stays
+  std::filesystem::remove_all(folder);
+}
+
+} // namespace
