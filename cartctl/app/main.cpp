@@ -17,7 +17,10 @@ int main(int argc, char** argv) {
   Context context;
   const std::vector<std::string> args(argv + 1, argv + argc);
   auto invocation = ParseInvocation(args);
-  if (!invocation) return Fail(context, invocation.Failure());
+  if (!invocation) {
+    context.invocation.command = NamedCommand(args);
+    return Fail(context, invocation.Failure());
+  }
   context.invocation = std::move(*invocation);
   if (context.invocation.help) {
     const std::string text = context.invocation.command ? CommandUsage(*context.invocation.command) : Usage();

@@ -15,9 +15,13 @@ int Fail(const Context& context, const base::Error& error) {
     text += std::string(" (") + LinkFailureText(context.link) + ")";
   std::fprintf(stderr, "%s\n", text.c_str());
   if (status == EXIT_BAD_COMMAND) {
+    // The usage line only; --help has the rest.
     const std::string usage =
         context.invocation.command ? CommandUsage(*context.invocation.command) : Usage();
-    std::fputs(usage.c_str(), stderr);
+    std::fprintf(stderr, "%s", usage.substr(0, usage.find('\n') + 1).c_str());
+    std::fprintf(stderr, "`cartctl%s --help` explains more.\n",
+                 context.invocation.command ? (std::string(" ") + context.invocation.command->name).c_str()
+                                            : "");
   }
   return status;
 }

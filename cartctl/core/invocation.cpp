@@ -44,6 +44,29 @@ std::optional<std::string> FlagOf(const CommandSpec& command, const std::string&
   return std::nullopt;
 }
 
+// A global option at args[i] with its value (advancing i): true when taken.
+base::Result<bool> TakeGlobalOption(std::span<const std::string> args, size_t& i, Invocation& inv) {
+  const std::string& a = args[i];
+  if (a != "--port" && a != "--slot" && a != "--timeout" && a != "--card0" && a != "--card1") return false;
+  if (i + 1 >= args.size()) return Bad(a + " needs a value");
+  const std::string& value = args[++i];
+  if (a == "--port") {
+    inv.port = value;
+  } else if (a == "--slot") {
+    if (value != "0" && value != "1") return Bad("--slot: expected 0 or 1, found \"" + value + "\"");
+    inv.slot = static_cast<uint8_t>(value[0] - '0');
+  } else if (a == "--timeout") {
+    const auto ms = ParseNumber(value);
+    if (!ms || *ms == 0)
+      return Bad("--timeout: expected a number of milliseconds above 0, found \"" + value + "\"");
+    inv.timeout_ms = *ms;
+  } else {
+    if (value.empty()) return Bad(a + ": expected a file name, found nothing");
+    inv.card_files[a == "--card1"] = value;
+  }
+  return true;
+}
+
 } // namespace
 
 std::span<const CommandSpec> Commands() { return COMMANDS; }
@@ -54,6 +77,15 @@ const CommandSpec* FindCommand(const std::string& name) {
   return nullptr;
 }
 
+const CommandSpec* NamedCommand(std::span<const std::string> args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (const CommandSpec* one = FindCommand(args[i])) return one;
+    if (i + 1 < args.size())
+      if (const CommandSpec* two = FindCommand(args[i] + " " + args[i + 1])) return two;
+  }
+  return nullptr;
+}
+
 bool Invocation::Has(const char* flag) const {
   return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
@@ -61,31 +93,15 @@ bool Invocation::Has(const char* flag) const {
 base::Result<Invocation> ParseInvocation(std::span<const std::string> args) {
   Invocation inv;
   size_t i = 0;
-  // Global options.
+  // Global options, before the command or anywhere after it.
   for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
-    const std::string& a = args[i];
-    if (a == "--help") {
+    if (args[i] == "--help") {
       inv.help = true;
       continue;
     }
-    if (a != "--port" && a != "--slot" && a != "--timeout" && a != "--card0" && a != "--card1")
-      return Bad("unknown option " + a);
-    if (i + 1 >= args.size()) return Bad(a + " needs a value");
-    const std::string& value = args[++i];
-    if (a == "--port") {
-      inv.port = value;
-    } else if (a == "--slot") {
-      if (value != "0" && value != "1") return Bad("--slot: expected 0 or 1, found \"" + value + "\"");
-      inv.slot = static_cast<uint8_t>(value[0] - '0');
-    } else if (a == "--timeout") {
-      const auto ms = ParseNumber(value);
-      if (!ms || *ms == 0)
-        return Bad("--timeout: expected a number of milliseconds above 0, found \"" + value + "\"");
-      inv.timeout_ms = *ms;
-    } else {
-      if (value.empty()) return Bad(a + ": expected a file name, found nothing");
-      inv.card_files[a == "--card1"] = value;
-    }
+    const auto taken = TakeGlobalOption(args, i, inv);
+    if (!taken) return taken.Failure();
+    if (!*taken) return Bad("unknown option " + args[i]);
   }
   if (i == args.size()) {
     if (inv.help) return inv;
@@ -111,6 +127,9 @@ base::Result<Invocation> ParseInvocation(std::span<const std::string> args) {
       inv.help = true;
       continue;
     }
+    const auto global = TakeGlobalOption(args, i, inv);
+    if (!global) return global.Failure();
+    if (*global) continue;
     if (a.size() > 1 && a[0] == '-' && !(a.size() > 1 && std::isdigit(static_cast<unsigned char>(a[1])))) {
       const auto flag = FlagOf(*inv.command, a);
       if (!flag) return Bad(name + ": unknown option " + a);

@@ -49,6 +49,10 @@ struct Invocation {
   bool Has(const char* flag) const;
 };
 
+// The command named in `args`, even when the rest is wrong (for the usage
+// line after an error); null when none is.
+const CommandSpec* NamedCommand(std::span<const std::string> args);
+
 // The invocation, or a BadValue error saying what was wrong.
 base::Result<Invocation> ParseInvocation(std::span<const std::string> args);
 
