@@ -1,8 +1,10 @@
 #include "cartctl/app/link_setup.h"
 
-#include <charconv>
+#include <cctype>
 #include <memory>
+#include <string_view>
 
+#include "base/integer_text.h"
 #include "cartsim/default_console.h"
 #include "link/builtin_console.h"
 
@@ -14,6 +16,14 @@ base::Error BadPort(const std::string& text) {
                      "--port: expected builtin, tcp:HOST:PORT or unix:PATH, found \"" + text + "\"");
 }
 
+// The digits of a TCP port as this command has always taken them: blanks
+// and one '+' may come first; a '-' is refused.
+std::string_view PortDigits(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  return text;
+}
+
 base::Result<comms::PortSettings> ParsePort(const std::string& text, comms::PortSettings s) {
   if (text == "builtin") {
     s.transport = comms::Transport::BuiltIn;
@@ -22,12 +32,9 @@ base::Result<comms::PortSettings> ParsePort(const std::string& text, comms::Port
     if (colon <= 4) return BadPort(text);
     s.transport = comms::Transport::Tcp;
     s.host = text.substr(4, colon - 4);
-    uint32_t port = 0;
-    const char* first = text.data() + colon + 1;
-    const char* last = text.data() + text.size();
-    const auto [end, ec] = std::from_chars(first, last, port);
-    if (first == last || ec != std::errc() || end != last || port == 0 || port > 65535) return BadPort(text);
-    s.tcp_port = static_cast<uint16_t>(port);
+    const auto port = base::ParseInteger<uint16_t>(PortDigits(std::string_view(text).substr(colon + 1)));
+    if (!port || *port == 0) return BadPort(text);
+    s.tcp_port = *port;
   } else if (text.rfind("unix:", 0) == 0) {
     s.transport = comms::Transport::Unix;
     s.socket_path = text.substr(5);
@@ -66,10 +73,9 @@ base::Status SetUpLink(Context& context) {
     // back when a command changes them (a missing file is a fresh card).
     cartsim::ConsoleOptions options;
     options.card_paths = inv.card_files;
-    std::string why;
-    std::shared_ptr<cartsim::Console> console = cartsim::BuildDefaultConsole(options, &why);
-    if (!console) return base::Error(base::ErrorCode::Io, why);
-    comms::AttachConsole(link, std::move(console));
+    auto console = cartsim::BuildDefaultConsole(options);
+    if (!console) return base::Error(base::ErrorCode::Io, console.Failure().Message());
+    comms::AttachConsole(link, std::shared_ptr<cartsim::Console>(std::move(*console)));
   }
   return {};
 }

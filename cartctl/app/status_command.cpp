@@ -9,17 +9,19 @@
 
 #include "cartctl/app/commands.h"
 #include "cartctl/app/link_setup.h"
+#include "link/commands.h"
 #include "link/comms.h"
 
 namespace cartctl {
 namespace {
 
-constexpr uint8_t CMD_SELECT_SERVICE = 0x01;
-constexpr uint8_t CMD_LEAVE_SERVICE = 0x02;
-constexpr uint8_t CMD_VERSION = 0x0F;
-constexpr uint8_t CMD_CARD_STATUS = 0x11;
-constexpr uint8_t CMD_POCKETSTATION_QUERY = 0x1F;
-constexpr uint8_t SERVICE_CARD = 1;
+using comms::CMD_CARD_STATUS;
+using comms::CMD_LEAVE_SERVICE;
+using comms::CMD_POCKET_QUERY;
+using comms::CMD_SELECT_SERVICE;
+using comms::CMD_VERSION;
+using comms::SERVICE_CARD;
+
 constexpr uint16_t OLDEST_VERSION = 0x35;
 
 std::string Hex4(uint16_t value) {
@@ -78,7 +80,7 @@ int RunStatus(Context& context) {
     std::string line = DescribeCard(*status) + " (status " + Hex4(*status) + ")";
     std::optional<uint8_t> flag;
     std::optional<uint16_t> query_status;
-    if (comms::SendMarvexComm(link, CMD_POCKETSTATION_QUERY) && comms::SendByte(link, slot)) {
+    if (comms::SendMarvexComm(link, CMD_POCKET_QUERY) && comms::SendByte(link, slot)) {
       flag = comms::RecByte(link);
       if (flag) query_status = comms::RecWord(link);
     }

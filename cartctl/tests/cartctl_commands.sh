@@ -24,7 +24,11 @@ expect() {
 }
 json() { python3 -c "import json; d=json.load(open('$folder/out', encoding='utf-8')); v=($1); print(*(v if isinstance(v, tuple) else (v,)))"; }
 
+starts=0
+# Each server on a socket of its own, so that none waits for the last one's.
 start() {
+  starts=$((starts + 1))
+  socket=$folder/cartsim$starts.sock
   "$cartsim" --unix-only "$socket" "$@" >"$folder/server.log" 2>&1 &
   server=$!
   i=0

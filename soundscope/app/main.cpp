@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
   // A cartridge that cannot be reached now is tried again at the first load.
   comms::SetCommsPort(link);
 
+  // The window's buffers (1.5 MiB in all) are allocated with it; a machine
+  // that cannot give them ends the program there (std::bad_alloc) before
+  // any window shows, rather than running on without them.
   platform::Application app(argc, argv, "soundscope");
   platform::QtInteractions interactions;
   const std::unique_ptr<platform::SoundDevice> sound = platform::CreateSdlSoundDevice();

@@ -18,6 +18,8 @@
 
 namespace soundscope {
 
+// The list has no fixed room: a listed sample takes at least seven blocks,
+// so a full image lists at most 4644, far below a table of 32768 entries.
 std::vector<uint32_t> ScanSamples(std::span<const uint8_t> memory);
 
 // The sample's blocks as they lie in sound memory: from `start` in 16-byte

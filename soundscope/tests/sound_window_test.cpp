@@ -339,7 +339,7 @@ TEST_F(SoundscopeWindow, FirmwareAndServiceAnswersAreShownOnce) {
 
 TEST_F(SoundscopeWindow, ProgressBarWhileLoadingAndASecondLoadIsIgnored) {
   cartsim::ConsoleOptions slow;
-  slow.faults.bytes_per_second = 2000000; // about a quarter of a second
+  slow.faults.bytes_per_second = 1000000; // about half a second
   Open(slow);
   m_window->Command(CMD_LOAD_PS);
   // Wait until the transfer is under way: the part is owner drawn.
