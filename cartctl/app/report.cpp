@@ -13,6 +13,8 @@ int Fail(const Context& context, const base::Error& error) {
   std::string text = "cartctl: " + error.Message();
   if (status == EXIT_LINK_FAILED && comms::LastFailure(context.link) != comms::LinkFailure::None)
     text += std::string(" (") + LinkFailureText(context.link) + ")";
+  if (status == EXIT_LINK_FAILED && !comms::PortError(context.link).empty())
+    text += ": " + comms::PortError(context.link);
   std::fprintf(stderr, "%s\n", text.c_str());
   if (status == EXIT_BAD_COMMAND) {
     // The usage line only; --help has the rest.
