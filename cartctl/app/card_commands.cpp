@@ -110,7 +110,17 @@ base::Status Run(Context& context, CardSession& session) {
                    std::to_string(*plan.replaces) + "); --overwrite replaces it");
   ProgressBar bar(context.link, "upload");
   bar.Start();
-  return session.UploadFile(slot, *plan.save, plan.replaces);
+  bool deleted = false;
+  const base::Status uploaded = session.UploadFile(slot, *plan.save, plan.replaces, &deleted);
+  bar.Stop();
+  // The save being replaced is deleted before the new one is written: when
+  // the write then fails, say that the card no longer holds the old one.
+  if (!uploaded && deleted)
+    return base::Error(uploaded.Failure().Code(),
+                       uploaded.Failure().Message() + "; the save " + plan.save->name +
+                           " it was to replace is already deleted from the card (" + inv.operands[0] +
+                           " still holds the new one)");
+  return uploaded;
 }
 
 } // namespace

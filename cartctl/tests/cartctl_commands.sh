@@ -135,6 +135,11 @@ echo old >kept.mcr
 start --error-status 8001
 expect 3 "$cartctl" --port "unix:$socket" card dump kept.mcr
 stop
+# A replacing upload that the card refuses after the old save was deleted says so.
+start --card0 dump.mcr --memory-only --write-file-count 0
+expect 1 "$cartctl" --port "unix:$socket" card put codes.mxd --overwrite
+grep -q "already deleted from the card" err || fail "a lost save not named"
+stop
 start --no-card0
 expect 3 "$cartctl" --port "unix:$socket" card list
 grep -q "NO CARD" err || fail "empty slot"
