@@ -29,7 +29,7 @@ constexpr const char* DETAILS =
     "     a save of that name already there)\n"
     "  4  a local file could not be read, written or used\n";
 
-std::string CommandLine(const CommandSpec& c) {
+std::string CommandLine(const CommandForm& c) {
   std::string line = std::string("cartctl [options] ") + c.name;
   if (*c.operands) line += std::string(" ") + c.operands;
   std::string flags = c.flags;
@@ -58,7 +58,7 @@ std::string Usage() {
       "Every card, sound memory and frame buffer operation of the cartridge from the command line.\n\n";
   text += OPTIONS;
   text += "\ncommands:\n";
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandForm& c : Commands()) {
     text += "  " + CommandLine(c).substr(18) + "\n";
     text += std::string("      ") + c.summary + "\n";
   }
@@ -68,7 +68,7 @@ std::string Usage() {
   return text;
 }
 
-std::string CommandUsage(const CommandSpec& command) {
+std::string CommandUsage(const CommandForm& command) {
   std::string text =
       "usage: " + CommandLine(command) + "\n" + command.summary + "\n\n" + OPTIONS + "\n" + DETAILS;
   return text;

@@ -11,6 +11,6 @@ namespace cartctl {
 // The whole usage: options, every command, exit statuses.
 std::string Usage();
 // One command's usage and what it does.
-std::string CommandUsage(const CommandSpec& command);
+std::string CommandUsage(const CommandForm& command);
 
 } // namespace cartctl

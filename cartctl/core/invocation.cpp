@@ -8,7 +8,7 @@
 namespace cartctl {
 namespace {
 
-constexpr CommandSpec COMMANDS[] = {
+constexpr CommandForm COMMANDS[] = {
     {"status", "", 0, 0, "", "check the link: firmware version, card and PocketStation in each slot"},
     {"card list", "", 0, 0, "--json", "one line per save: number, name, blocks, icon frames, title"},
     {"card get", "N FILE", 2, 2, "", "download save N as a save file (54-byte name header + blocks)"},
@@ -35,7 +35,7 @@ std::optional<uint32_t> ParseNumber(const std::string& text) {
 }
 
 // The flag as the command's table names it ("--rect="), or nothing.
-std::optional<std::string> FlagOf(const CommandSpec& command, const std::string& word) {
+std::optional<std::string> FlagOf(const CommandForm& command, const std::string& word) {
   std::istringstream names(command.flags);
   std::string name;
   while (names >> name) {
@@ -69,19 +69,19 @@ base::Result<bool> TakeGlobalOption(std::span<const std::string> args, size_t& i
 
 } // namespace
 
-std::span<const CommandSpec> Commands() { return COMMANDS; }
+std::span<const CommandForm> Commands() { return COMMANDS; }
 
-const CommandSpec* FindCommand(const std::string& name) {
-  for (const CommandSpec& c : COMMANDS)
+const CommandForm* FindCommand(const std::string& name) {
+  for (const CommandForm& c : COMMANDS)
     if (name == c.name) return &c;
   return nullptr;
 }
 
-const CommandSpec* NamedCommand(std::span<const std::string> args) {
+const CommandForm* NamedCommand(std::span<const std::string> args) {
   for (size_t i = 0; i < args.size(); ++i) {
-    if (const CommandSpec* one = FindCommand(args[i])) return one;
+    if (const CommandForm* one = FindCommand(args[i])) return one;
     if (i + 1 < args.size())
-      if (const CommandSpec* two = FindCommand(args[i] + " " + args[i + 1])) return two;
+      if (const CommandForm* two = FindCommand(args[i] + " " + args[i + 1])) return two;
   }
   return nullptr;
 }

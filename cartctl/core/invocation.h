@@ -22,7 +22,7 @@
 
 namespace cartctl {
 
-struct CommandSpec {
+struct CommandForm {
   const char* name;     // "card list"
   const char* operands; // for the usage line: "N FILE"
   size_t min_operands;
@@ -32,8 +32,8 @@ struct CommandSpec {
 };
 
 // Every command cartctl knows, in the order --help lists them.
-std::span<const CommandSpec> Commands();
-const CommandSpec* FindCommand(const std::string& name);
+std::span<const CommandForm> Commands();
+const CommandForm* FindCommand(const std::string& name);
 
 struct Invocation {
   std::optional<std::string> port;       // --port text, checked by the link settings
@@ -41,7 +41,7 @@ struct Invocation {
   uint8_t slot = 0;                      // --slot
   std::array<std::string, 2> card_files; // --card0/--card1: card images behind the built-in cartridge
   bool help = false;                     // --help anywhere
-  const CommandSpec* command = nullptr;  // null with help: the general usage
+  const CommandForm* command = nullptr;  // null with help: the general usage
   std::vector<std::string> operands;
   std::vector<std::string> flags;  // as given, without values
   std::optional<std::string> rect; // --rect value
@@ -51,7 +51,7 @@ struct Invocation {
 
 // The command named in `args`, even when the rest is wrong (for the usage
 // line after an error); null when none is.
-const CommandSpec* NamedCommand(std::span<const std::string> args);
+const CommandForm* NamedCommand(std::span<const std::string> args);
 
 // The invocation, or a BadValue error saying what was wrong.
 base::Result<Invocation> ParseInvocation(std::span<const std::string> args);
