@@ -1,0 +1,138 @@
+// card list | get | put | rm | dump | restore | icon, on CardSession.
+
+#include <cstdio>
+#include <string>
+
+#include "base/file_io.h"
+#include "cardvault/core/card_session.h"
+#include "cardvault/core/messages.h"
+#include "cartctl/app/commands.h"
+#include "cartctl/app/progress.h"
+#include "cartctl/app/report.h"
+#include "cartctl/core/exit_status.h"
+#include "cartctl/core/listings.h"
+#include "cartctl/core/rect_text.h"
+
+namespace cartctl {
+namespace {
+
+using cardvault::CardSession;
+using cardvault::Listing;
+
+base::Error Refused(const std::string& message) { return base::Error(base::ErrorCode::Refused, message); }
+
+// Every card command starts with a listing: it opens the card service,
+// tells an empty slot apart, and names the saves.
+base::Result<Listing> ListCard(CardSession& session, uint8_t slot) {
+  Listing listing = session.List(slot, false);
+  if (!listing.status) return listing.status.Failure();
+  if (session.NoCard())
+    return Refused("slot " + std::to_string(slot) + ": " + std::string(cardvault::messages::NO_CARD));
+  if (!session.CardListed())
+    return Refused("slot " + std::to_string(slot) +
+                   ": the card cannot be listed (not formatted, or a failing status)");
+  return listing;
+}
+
+base::Result<std::vector<uint8_t>> ReadLocal(const std::string& path, size_t limit) {
+  std::string why;
+  auto bytes = base::ReadWholeFile(path, limit, &why);
+  if (!bytes) return base::Error(base::ErrorCode::Io, path + ": " + why);
+  return std::move(*bytes);
+}
+
+// The record of save `number` in the listing.
+base::Result<cardvault::DirectoryRecord> RecordOf(const Listing& listing, const std::string& text,
+                                                  uint8_t slot) {
+  const auto number = ParseFileNumber(text);
+  if (!number) return number.Failure();
+  if (*number >= listing.records.size())
+    return base::Error(base::ErrorCode::BadValue, "N: no save " + std::to_string(*number) +
+                                                      " on the card in slot " + std::to_string(slot) +
+                                                      " (it holds " + std::to_string(listing.records.size()) +
+                                                      ")");
+  return listing.records[*number];
+}
+
+base::Status Run(Context& context, CardSession& session) {
+  const Invocation& inv = context.invocation;
+  const std::string name = inv.command->name;
+  const uint8_t slot = inv.slot;
+  auto listing = ListCard(session, slot);
+  if (!listing) return listing.Failure();
+
+  if (name == "card list") {
+    const std::string text = inv.Has("--json") ? CardListJson(listing->records, listing->used_blocks, slot)
+                                               : CardListText(listing->records, listing->used_blocks);
+    std::fputs(text.c_str(), stdout);
+    return {};
+  }
+  if (name == "card get" || name == "card icon") {
+    auto record = RecordOf(*listing, inv.operands[0], slot);
+    if (!record) return record.Failure();
+    const auto number = static_cast<uint8_t>(*ParseFileNumber(inv.operands[0]));
+    if (name == "card icon") return session.ExportIcon(slot, *record, inv.operands[1]);
+    ProgressBar bar(context.link, "download");
+    bar.Start();
+    return session.DownloadFile(slot, number, record->Name(), inv.operands[1]);
+  }
+  if (name == "card rm") {
+    auto record = RecordOf(*listing, inv.operands[0], slot);
+    if (!record) return record.Failure();
+    return session.DeleteFile(slot, *ParseFileNumber(inv.operands[0]));
+  }
+  if (name == "card dump") {
+    ProgressBar bar(context.link, "card dump");
+    bar.Start();
+    return session.DownloadCard(slot, inv.operands[0]);
+  }
+  if (name == "card restore") {
+    auto image = ReadLocal(inv.operands[0], cardvault::CARD_SIZE + 1);
+    if (!image) return image.Failure();
+    if (auto checked = cardvault::CheckCardImage(*image); !checked)
+      return base::Error(base::ErrorCode::BadFormat, checked.Failure().Message()).In(inv.operands[0]);
+    ProgressBar bar(context.link, "card restore");
+    bar.Start();
+    return session.UploadCard(slot, *image);
+  }
+  // card put
+  auto file = ReadLocal(inv.operands[0], cardvault::MAX_SAVE_FILE_SIZE + 1);
+  if (!file) return file.Failure();
+  const cardvault::UploadPlan plan = cardvault::PlanUpload(*file, listing->records, listing->used_blocks);
+  if (plan.verdict == cardvault::UploadVerdict::NotMcData)
+    return base::Error(base::ErrorCode::BadFormat, inv.operands[0] + ": " +
+                                                       std::string(cardvault::messages::NOT_MC_DATA) +
+                                                       (plan.reason.empty() ? "" : " (" + plan.reason + ")"));
+  if (plan.verdict == cardvault::UploadVerdict::NotEnoughSpace)
+    return Refused(inv.operands[0] + ": " + std::string(cardvault::messages::NOT_ENOUGH_SPACE));
+  if (plan.replaces && !inv.Has("--overwrite"))
+    return Refused("a save named " + plan.save->name + " is already on the card (number " +
+                   std::to_string(*plan.replaces) + "); --overwrite replaces it");
+  ProgressBar bar(context.link, "upload");
+  bar.Start();
+  bool deleted = false;
+  const base::Status uploaded = session.UploadFile(slot, *plan.save, plan.replaces, &deleted);
+  bar.Stop();
+  // The save being replaced is deleted before the new one is written: when
+  // the write then fails, say that the card no longer holds the old one.
+  if (!uploaded && deleted)
+    return base::Error(uploaded.Failure().Code(),
+                       uploaded.Failure().Message() + "; the save " + plan.save->name +
+                           " it was to replace is already deleted from the card (" + inv.operands[0] +
+                           " still holds the new one)");
+  return uploaded;
+}
+
+} // namespace
+
+int RunCardCommand(Context& context) {
+  auto claim = cardvault::LinkClaim::Try(context.link);
+  if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
+  CardSession session(context.link);
+  const base::Status status = Run(context, session);
+  session.LeaveService();
+  if (!status) return Fail(context, status.Failure());
+  return EXIT_DONE;
+}
+
+} // namespace cartctl

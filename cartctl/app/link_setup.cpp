@@ -1,0 +1,101 @@
+#include "cartctl/app/link_setup.h"
+
+#include <cctype>
+#include <memory>
+#include <string_view>
+
+#include "base/integer_text.h"
+#include "cartsim/default_console.h"
+#include "link/builtin_console.h"
+
+namespace cartctl {
+namespace {
+
+base::Error BadPort(const std::string& text) {
+  return base::Error(base::ErrorCode::BadValue,
+                     "--port: expected builtin, tcp:HOST:PORT or unix:PATH, found \"" + text + "\"");
+}
+
+// The digits of a TCP port as this command has always taken them: blanks
+// and one '+' may come first; a '-' is refused.
+std::string_view PortDigits(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  return text;
+}
+
+base::Result<comms::PortSettings> ParsePort(const std::string& text, comms::PortSettings s) {
+  if (text == "builtin") {
+    s.transport = comms::Transport::BuiltIn;
+  } else if (text.rfind("tcp:", 0) == 0) {
+    const size_t colon = text.rfind(':');
+    if (colon <= 4) return BadPort(text);
+    s.transport = comms::Transport::Tcp;
+    s.host = text.substr(4, colon - 4);
+    const auto port = base::ParseInteger<uint16_t>(PortDigits(std::string_view(text).substr(colon + 1)));
+    if (!port || *port == 0) return BadPort(text);
+    s.tcp_port = *port;
+  } else if (text.rfind("unix:", 0) == 0) {
+    s.transport = comms::Transport::Unix;
+    s.socket_path = text.substr(5);
+  } else {
+    return BadPort(text);
+  }
+  if (comms::ValidatePortSettings(s)) return BadPort(text);
+  return s;
+}
+
+} // namespace
+
+base::Status SetUpLink(Context& context) {
+  comms::LinkRecord& link = context.link;
+  const Invocation& inv = context.invocation;
+  link.settings[0] = 2;
+  comms::ReadRegComms(link, 0);
+  comms::PortSettings settings = comms::CurrentPortSettings(link);
+  if (inv.port) {
+    auto parsed = ParsePort(*inv.port, settings);
+    if (!parsed) return parsed.Failure();
+    settings = *parsed;
+  }
+  if (inv.timeout_ms) {
+    settings.timeout_ms = *inv.timeout_ms;
+    if (comms::ValidatePortSettings(settings))
+      return base::Error(base::ErrorCode::BadValue,
+                         "--timeout: expected a time-out the link accepts, found " +
+                             std::to_string(*inv.timeout_ms));
+  }
+  comms::UsePortSettings(link, settings);
+  if (!inv.card_files[0].empty() || !inv.card_files[1].empty()) {
+    if (settings.transport != comms::Transport::BuiltIn)
+      return base::Error(base::ErrorCode::BadValue, "--card0/--card1: only for the built-in cartridge");
+    // The built-in cartridge with these card images: read at start, written
+    // back when a command changes them (a missing file is a fresh card).
+    cartsim::ConsoleOptions options;
+    options.card_paths = inv.card_files;
+    auto console = cartsim::BuildDefaultConsole(options);
+    if (!console) return base::Error(base::ErrorCode::Io, console.Failure().Message());
+    comms::AttachConsole(link, std::shared_ptr<cartsim::Console>(std::move(*console)));
+  }
+  return {};
+}
+
+const char* LinkFailureText(const comms::LinkRecord& link) {
+  switch (comms::LastFailure(link)) {
+  case comms::LinkFailure::TimedOut:
+    return "no answer from the cartridge within the time-out";
+  case comms::LinkFailure::Dropped:
+    return "the connection to the cartridge broke";
+  case comms::LinkFailure::Protocol:
+    return "the other end does not speak the cartridge protocol";
+  case comms::LinkFailure::NotOpen:
+    return "the port is not open";
+  case comms::LinkFailure::Cancelled:
+    return "cancelled";
+  case comms::LinkFailure::None:
+    break;
+  }
+  return "link failure";
+}
+
+} // namespace cartctl

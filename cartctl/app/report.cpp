@@ -1,0 +1,31 @@
+#include "cartctl/app/report.h"
+
+#include <cstdio>
+
+#include "cartctl/app/link_setup.h"
+#include "cartctl/app/usage.h"
+#include "cartctl/core/exit_status.h"
+
+namespace cartctl {
+
+int Fail(const Context& context, const base::Error& error) {
+  const int status = ExitStatusOf(error);
+  std::string text = "cartctl: " + error.Message();
+  if (status == EXIT_LINK_FAILED && comms::LastFailure(context.link) != comms::LinkFailure::None)
+    text += std::string(" (") + LinkFailureText(context.link) + ")";
+  if (status == EXIT_LINK_FAILED && !comms::PortError(context.link).empty())
+    text += ": " + comms::PortError(context.link);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (status == EXIT_BAD_COMMAND) {
+    // The usage line only; --help has the rest.
+    const std::string usage =
+        context.invocation.command ? CommandUsage(*context.invocation.command) : Usage();
+    std::fprintf(stderr, "%s", usage.substr(0, usage.find('\n') + 1).c_str());
+    std::fprintf(stderr, "`cartctl%s --help` explains more.\n",
+                 context.invocation.command ? (std::string(" ") + context.invocation.command->name).c_str()
+                                            : "");
+  }
+  return status;
+}
+
+} // namespace cartctl

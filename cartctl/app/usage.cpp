@@ -1,0 +1,77 @@
+#include "cartctl/app/usage.h"
+
+namespace cartctl {
+namespace {
+
+constexpr const char* OPTIONS =
+    "options (before the command):\n"
+    "  --port PORT     builtin, tcp:HOST:PORT or unix:PATH (default: the saved port settings,\n"
+    "                  else the built-in simulated cartridge)\n"
+    "  --slot 0|1      the card slot (default 0)\n"
+    "  --timeout MS    how long to wait for each answer\n"
+    "  --card0 FILE, --card1 FILE\n"
+    "                  built-in cartridge only: the card image in that slot, read at the\n"
+    "                  start and written back when a command changes the card (a missing\n"
+    "                  file is a freshly formatted card)\n";
+
+constexpr const char* DETAILS =
+    "Save numbers N are those `card list` prints (0 to 14). OFFSET is a sample's hex offset\n"
+    "as `sound list` prints it. Every file is written to a temporary file beside it and\n"
+    "renamed into place, so a failed command leaves no new file and an old one as it was.\n"
+    "Transfers draw a progress bar on standard error when it is a terminal. Listings and\n"
+    "data go to standard output, messages to standard error.\n"
+    "\n"
+    "exit status:\n"
+    "  0  done\n"
+    "  1  the link failed (no answer, connection broken, port not open)\n"
+    "  2  bad command line\n"
+    "  3  the cartridge or the card refused (a status word, no card, not enough space,\n"
+    "     a save of that name already there)\n"
+    "  4  a local file could not be read, written or used\n";
+
+std::string CommandLine(const CommandForm& c) {
+  std::string line = std::string("cartctl [options] ") + c.name;
+  if (*c.operands) line += std::string(" ") + c.operands;
+  std::string flags = c.flags;
+  if (!flags.empty()) {
+    // "--rect= --24" reads "[--rect X,Y,W,H] [--24]".
+    size_t pos = 0;
+    std::string out;
+    while (pos < flags.size()) {
+      size_t end = flags.find(' ', pos);
+      if (end == std::string::npos) end = flags.size();
+      std::string flag = flags.substr(pos, end - pos);
+      if (flag.back() == '=') flag = flag.substr(0, flag.size() - 1) + " X,Y,W,H";
+      out += " [" + flag + "]";
+      pos = end + 1;
+    }
+    line += out;
+  }
+  return line;
+}
+
+} // namespace
+
+std::string Usage() {
+  std::string text =
+      "usage: cartctl [options] COMMAND ...\n"
+      "Every card, sound memory and frame buffer operation of the cartridge from the command line.\n\n";
+  text += OPTIONS;
+  text += "\ncommands:\n";
+  for (const CommandForm& c : Commands()) {
+    text += "  " + CommandLine(c).substr(18) + "\n";
+    text += std::string("      ") + c.summary + "\n";
+  }
+  text += "\n";
+  text += DETAILS;
+  text += "\n`cartctl COMMAND --help` explains one command.\n";
+  return text;
+}
+
+std::string CommandUsage(const CommandForm& command) {
+  std::string text =
+      "usage: " + CommandLine(command) + "\n" + command.summary + "\n\n" + OPTIONS + "\n" + DETAILS;
+  return text;
+}
+
+} // namespace cartctl

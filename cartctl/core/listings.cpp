@@ -1,0 +1,83 @@
+#include "cartctl/core/listings.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "cardvault/core/card_layout.h"
+#include "cardvault/core/icon.h"
+#include "cartctl/core/sjis_text.h"
+#include "soundscope/core/sound_files.h"
+
+namespace cartctl {
+namespace {
+
+// Names are ASCII on the card, but nothing stops a card holding other bytes.
+std::string NameUtf8(const cardvault::DirectoryRecord& record) { return ShiftJisToUtf8(record.Name()); }
+
+} // namespace
+
+std::string CardListText(std::span<const cardvault::DirectoryRecord> records, uint32_t used_blocks) {
+  std::string out;
+  char line[96];
+  for (size_t n = 0; n < records.size(); ++n) {
+    const auto& r = records[n];
+    const uint32_t frames = cardvault::IconFrameCount(r.IconFlag());
+    std::snprintf(line, sizeof line, "%2zu  %-23s  %2u block%s  %u frame%s  ", n, NameUtf8(r).c_str(),
+                  r.BlockCount(), r.BlockCount() == 1 ? " " : "s", frames, frames == 1 ? " " : "s");
+    out += line;
+    out += ShiftJisToUtf8(r.Title());
+    out += '\n';
+  }
+  std::snprintf(line, sizeof line, "%zu save%s, %u of %zu blocks used, %u free\n", records.size(),
+                records.size() == 1 ? "" : "s", used_blocks, cardvault::DATA_BLOCKS,
+                used_blocks > cardvault::DATA_BLOCKS
+                    ? 0u
+                    : static_cast<unsigned>(cardvault::DATA_BLOCKS - used_blocks));
+  out += line;
+  return out;
+}
+
+std::string CardListJson(std::span<const cardvault::DirectoryRecord> records, uint32_t used_blocks,
+                         uint8_t slot) {
+  nlohmann::json saves = nlohmann::json::array();
+  for (size_t n = 0; n < records.size(); ++n) {
+    const auto& r = records[n];
+    saves.push_back({{"number", n},
+                     {"name", NameUtf8(r)},
+                     {"blocks", r.BlockCount()},
+                     {"icon_frames", cardvault::IconFrameCount(r.IconFlag())},
+                     {"title", ShiftJisToUtf8(r.Title())}});
+  }
+  const uint32_t free_blocks =
+      used_blocks > cardvault::DATA_BLOCKS ? 0 : cardvault::DATA_BLOCKS - used_blocks;
+  const nlohmann::json doc = {
+      {"slot", slot}, {"used_blocks", used_blocks}, {"free_blocks", free_blocks}, {"saves", saves}};
+  return doc.dump(2) + "\n";
+}
+
+std::string SoundListText(std::span<const SampleEntry> samples) {
+  std::string out;
+  char line[80];
+  for (const SampleEntry& s : samples) {
+    std::snprintf(line, sizeof line, "%s  %6u bytes%s\n", soundscope::SampleName(s.offset).c_str(), s.bytes,
+                  s.has_end ? "" : "  (no end block)");
+    out += line;
+  }
+  std::snprintf(line, sizeof line, "%zu sample%s\n", samples.size(), samples.size() == 1 ? "" : "s");
+  out += line;
+  return out;
+}
+
+std::string SoundListJson(std::span<const SampleEntry> samples) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const SampleEntry& s : samples) {
+    list.push_back({{"offset", s.offset},
+                    {"name", soundscope::SampleName(s.offset)},
+                    {"bytes", s.bytes},
+                    {"complete", s.has_end}});
+  }
+  return nlohmann::json{{"samples", list}}.dump(2) + "\n";
+}
+
+} // namespace cartctl

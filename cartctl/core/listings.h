@@ -1,0 +1,33 @@
+#pragma once
+
+// What `card list` and `sound list` print: lines for people, or one JSON
+// document (names and titles as UTF-8 strings, numbers as numbers).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cardvault/core/directory_record.h"
+
+namespace cartctl {
+
+struct SampleEntry {
+  uint32_t offset = 0;
+  uint32_t bytes = 0;  // its blocks up to and including the end block
+  bool has_end = true; // false: sound memory ended first
+};
+
+// "  N  NAME  B block(s)  F frame(s)  TITLE" lines, then a total line.
+std::string CardListText(std::span<const cardvault::DirectoryRecord> records, uint32_t used_blocks);
+// {"slot":S,"used_blocks":U,"free_blocks":F,"saves":[{"number":N,"name":...,
+// "blocks":B,"icon_frames":F,"title":...}]}
+std::string CardListJson(std::span<const cardvault::DirectoryRecord> records, uint32_t used_blocks,
+                         uint8_t slot);
+
+// "OFFSET  BYTES bytes" lines (OFFSET as the sound viewer names samples).
+std::string SoundListText(std::span<const SampleEntry> samples);
+// {"samples":[{"offset":N,"name":"01AC00","bytes":B,"complete":true}]}
+std::string SoundListJson(std::span<const SampleEntry> samples);
+
+} // namespace cartctl

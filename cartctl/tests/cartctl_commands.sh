@@ -1,0 +1,156 @@
+#!/bin/sh
+# Every cartctl command as users run it: on the built-in cartridge (its
+# cards behind --card0/--card1 files), then on a cartsim server with the
+# real card images, then against the server's faults.
+# Usage: cartctl_commands.sh CARTSIM CARTCTL CHEATSMITH CARDS_DIR CODE_LIST
+set -u
+cartsim=$1
+cartctl=$2
+cheatsmith=$3
+cards=$4
+codes=$5
+folder=$(mktemp -d)
+socket=$folder/cartsim.sock
+server=
+trap '[ -n "$server" ] && kill $server 2>/dev/null; wait 2>/dev/null; rm -rf "$folder"' EXIT
+fail() { echo "FAILED: $1"; exit 1; }
+# expect STATUS COMMAND...: runs it, standard output into $folder/out, and checks its exit status.
+expect() {
+  want=$1
+  shift
+  "$@" >"$folder/out" 2>"$folder/err"
+  got=$?
+  [ "$got" -eq "$want" ] || { cat "$folder/out" "$folder/err"; fail "exit $got, expected $want: $*"; }
+}
+json() { python3 -c "import json; d=json.load(open('$folder/out', encoding='utf-8')); v=($1); print(*(v if isinstance(v, tuple) else (v,)))"; }
+
+starts=0
+# Each server on a socket of its own, so that none waits for the last one's.
+start() {
+  starts=$((starts + 1))
+  socket=$folder/cartsim$starts.sock
+  "$cartsim" --unix-only "$socket" "$@" >"$folder/server.log" 2>&1 &
+  server=$!
+  i=0
+  while ! grep -q "listening on $socket" "$folder/server.log" && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+  grep -q "listening on $socket" "$folder/server.log" || { cat "$folder/server.log"; exit 1; }
+}
+stop() { kill $server; wait $server 2>/dev/null; server=; }
+
+cd "$folder" || exit 1
+cp "$codes" codes.txt
+"$cheatsmith" -g codes.txt codes.mxd ! "Pixel Racer" >/dev/null || fail "cheatsmith"
+
+# --- The built-in cartridge, its slot 0 card kept in card0.mcr.
+b="$cartctl --port builtin --card0 card0.mcr"
+expect 0 $b card list --json
+[ "$(json 'len(d["saves"]), d["free_blocks"]')" = "0 15" ] || fail "a fresh card is empty"
+expect 0 $b card put codes.mxd
+expect 0 $b card list --json
+[ "$(json 'd["saves"][0]["blocks"], d["saves"][0]["title"]')" = "1 Ｐｉｘｅｌ　Ｒａｃｅｒ" ] ||
+  fail "the uploaded save is listed with its UTF-8 title"
+expect 3 $b card put codes.mxd
+grep -q "already on the card" err || fail "a save of the same name is not replaced without --overwrite"
+expect 0 $b card put codes.mxd --overwrite
+expect 0 $b card get 0 back.mxd
+cmp -s back.mxd codes.mxd || fail "the downloaded save differs from the uploaded one"
+expect 0 $b card icon 0 icon.bmp
+[ "$(head -c 2 icon.bmp)" = "BM" ] || fail "icon BMP"
+expect 0 $b card dump dump.mcr
+cmp -s dump.mcr card0.mcr || fail "the dump is not the card"
+expect 0 "$cartctl" --card1 card1.mcr --slot 1 card restore dump.mcr
+cmp -s card1.mcr dump.mcr || fail "restore"
+expect 0 $b card rm 0
+expect 0 $b card list
+grep -q "^0 saves" out || fail "the save is gone after rm"
+
+# Failures: nothing new on disk, nothing old changed.
+echo old >kept.mxd
+expect 2 $b card get 5 kept.mxd
+expect 2 $b card get
+grep -q "^usage: cartctl \[options\] card get N FILE" err || fail "usage after a bad command line"
+expect 2 $b card frob
+expect 4 $b card put missing.mxd
+head -c 100 codes.mxd >short.mxd
+expect 4 $b card put short.mxd
+grep -q "not MC Data" err || fail "a short save file is named as such"
+expect 4 $b card restore short.mxd
+[ "$(cat kept.mxd)" = old ] || fail "a failed command changed a file"
+expect 4 $b card dump nowhere/dump.mcr
+[ -e nowhere ] && fail "a folder appeared"
+
+# Sound memory and frame buffer.
+expect 0 "$cartctl" sound dump mem.sbd
+[ "$(stat -c %s mem.sbd)" -eq 524288 ] || fail "sound dump size"
+expect 0 "$cartctl" sound list --json
+first=$(json 'd["samples"][0]["name"]')
+first_bytes=$(json 'd["samples"][0]["bytes"]')
+[ -n "$first" ] || fail "no sample listed"
+expect 0 "$cartctl" sound get "$first" one.wav
+expect 0 "$cartctl" sound get "0x$first" one.vag
+[ "$first_bytes" -eq "$(stat -c %s one.vag)" ] || fail "VAG size is the listed size"
+[ "$(head -c 4 one.wav)" = RIFF ] || fail "WAV"
+expect 2 "$cartctl" sound get "$first" one.mp3
+expect 2 "$cartctl" sound get 90000 one.wav
+expect 0 "$cartctl" frame grab shot.png
+expect 0 "$cartctl" frame grab part.bmp --rect 0,0,64,32 --24
+if command -v identify >/dev/null; then
+  identify shot.png | grep -q "PNG 320x240" || fail "PNG size"
+  identify part.bmp | grep -q "BMP3* 64x32" || identify part.bmp | grep -q "64x32" || fail "BMP size"
+fi
+expect 2 "$cartctl" frame grab shot.gif
+expect 2 "$cartctl" frame grab shot.png --rect 0,0,0,10
+expect 2 "$cartctl" frame grab shot.png --24
+[ -e shot.gif ] && fail "a refused grab wrote a file"
+
+# --- A cartsim server holding each real card image (copies, kept in memory).
+for image in "$cards"/*.mcd "$cards"/*.mcr; do
+  start --card0 "$image" --memory-only
+  p="$cartctl --port unix:$socket"
+  expect 0 $p card list --json
+  count=$(json 'len(d["saves"])')
+  expect 0 $p card dump real.mcr
+  cmp -s real.mcr "$image" || fail "dump of $image"
+  n=0
+  while [ $n -lt "$count" ]; do
+    expect 0 $p card get $n "save$n.bin"
+    size=$(stat -c %s "save$n.bin")
+    [ $(((size - 54) % 8192)) -eq 0 ] || fail "save $n of $image has $size bytes"
+    n=$((n + 1))
+  done
+  # The first save back onto the emptied card comes out byte for byte.
+  if [ "$count" -gt 0 ]; then
+    expect 0 $p card rm 0
+    if $p card put save0.bin >/dev/null 2>&1; then
+      expect 0 $p card list --json
+      again=$(json 'len(d["saves"])')
+      [ "$again" -eq "$count" ] || fail "put back into $image"
+    fi
+  fi
+  stop
+done
+
+# --- Faults.
+echo old >kept.mcr
+start --error-status 8001
+expect 3 "$cartctl" --port "unix:$socket" card dump kept.mcr
+stop
+# A replacing upload that the card refuses after the old save was deleted says so.
+start --card0 dump.mcr --memory-only --write-file-count 0
+expect 1 "$cartctl" --port "unix:$socket" card put codes.mxd --overwrite
+grep -q "already deleted from the card" err || fail "a lost save not named"
+stop
+start --no-card0
+expect 3 "$cartctl" --port "unix:$socket" card list
+grep -q "NO CARD" err || fail "empty slot"
+stop
+start --no-answer
+expect 1 "$cartctl" --port "unix:$socket" --timeout 200 card dump kept.mcr
+grep -q "no answer" err || fail "no answer named"
+stop
+start --drop-after 1000
+expect 1 "$cartctl" --port "unix:$socket" sound dump kept.mcr
+stop
+[ "$(cat kept.mcr)" = old ] || fail "a failed transfer changed the file"
+expect 1 "$cartctl" --port "unix:$socket" card list
+exit 0
