@@ -26,7 +26,7 @@ void FrameService::Run(uint8_t code, FirmwarePort& port) {
     const int y = base::LoadU16BE(&request[2]);
     const int width = base::LoadU16BE(&request[4]);
     const int height = base::LoadU16BE(&request[6]);
-    if (width > FRAME_WIDTH || height > FRAME_HEIGHT) return;
+    if (width > MAX_READ_WORDS || height > FRAME_HEIGHT) return;
     std::vector<uint8_t> row(static_cast<size_t>(width) * 2);
     for (int line = 0; line < height; ++line) {
       for (int i = 0; i < width; ++i)

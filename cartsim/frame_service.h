@@ -9,8 +9,8 @@
 //        frame buffer words, H, each 16-bit big-endian; sends width x H
 //        words, rows top to bottom, each word little-endian. Coordinates
 //        wrap at the frame buffer's edges as the console's own do. A request
-//        wider than 1024 words or taller than 512 lines is refused: nothing
-//        is sent.
+//        wider than 1536 words (a row of 1024 24-bit pixels) or taller than
+//        512 lines is refused: nothing is sent.
 
 #include "cartsim/frame_buffer.h"
 #include "cartsim/service.h"
@@ -19,6 +19,8 @@ namespace cartsim {
 
 inline constexpr uint8_t CMD_READ_FRAME_AREA = 0x11;
 inline constexpr uint8_t CMD_DISPLAY_MODE = 0x13;
+// Widest area read 0x11 serves, in words: 1024 pixels of 24 bits.
+inline constexpr int MAX_READ_WORDS = FRAME_WIDTH * 3 / 2;
 
 class FrameService final : public Service {
 public:

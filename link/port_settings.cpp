@@ -32,6 +32,16 @@ template <typename T> std::optional<T> ParseNumber(std::string_view text) {
   return value;
 }
 
+// A value as the file holds it, in quotes, cut short when it is long.
+std::string Quoted(std::string_view text) {
+  constexpr size_t SHOWN = 40;
+  std::string shown(text.substr(0, SHOWN));
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) c = '?';
+  }
+  return "\"" + shown + (text.size() > SHOWN ? "...\"" : "\"");
+}
+
 const char* TransportName(Transport t) {
   switch (t) {
   case Transport::Tcp:
@@ -76,15 +86,20 @@ std::optional<std::string> ValidatePortSettings(const PortSettings& s) {
   return std::nullopt;
 }
 
-std::optional<PortSettings> ParsePortSettings(std::string_view text) {
+base::Result<PortSettings> ReadPortSettingsText(std::string_view text) {
   PortSettings s;
+  size_t line_number = 0;
   while (!text.empty()) {
     const size_t eol = text.find('\n');
     std::string_view line = Trim(text.substr(0, eol));
     text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+    ++line_number;
     if (line.empty() || line.front() == '#') continue;
+    auto damaged = [&](const std::string& why) {
+      return base::Error(base::ErrorCode::BadFormat, "line " + std::to_string(line_number) + ": " + why);
+    };
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return std::nullopt;
+    if (eq == std::string_view::npos) return damaged("expected key=value, found " + Quoted(line));
     const std::string_view key = Trim(line.substr(0, eq));
     const std::string_view value = Trim(line.substr(eq + 1));
     if (key == "transport") {
@@ -95,25 +110,31 @@ std::optional<PortSettings> ParsePortSettings(std::string_view text) {
       else if (value == "unix")
         s.transport = Transport::Unix;
       else
-        return std::nullopt;
+        return damaged("expected transport builtin, tcp or unix, found " + Quoted(value));
     } else if (key == "host") {
       s.host = value;
     } else if (key == "port") {
       const auto port = ParseNumber<uint16_t>(value);
-      if (!port) return std::nullopt;
+      if (!port) return damaged("expected a port number up to 65535, found " + Quoted(value));
       s.tcp_port = *port;
     } else if (key == "socket") {
       s.socket_path = value;
     } else if (key == "timeout") {
       const auto timeout = ParseNumber<uint32_t>(value);
-      if (!timeout) return std::nullopt;
+      if (!timeout) return damaged("expected a time-out in milliseconds, found " + Quoted(value));
       s.timeout_ms = *timeout;
     } else {
-      return std::nullopt;
+      return damaged("expected a key transport, host, port, socket or timeout, found " + Quoted(key));
     }
   }
-  if (ValidatePortSettings(s)) return std::nullopt;
+  if (const auto why = ValidatePortSettings(s)) return base::Error(base::ErrorCode::BadValue, *why);
   return s;
+}
+
+std::optional<PortSettings> ParsePortSettings(std::string_view text) {
+  auto read = ReadPortSettingsText(text);
+  if (!read) return std::nullopt;
+  return std::move(read).Value();
 }
 
 std::string FormatPortSettings(const PortSettings& s) {
@@ -135,14 +156,27 @@ std::string PortSettingsPath() {
   return base + "/consolesuite/comms.conf";
 }
 
-PortSettings LoadPortSettings(const std::string& path) {
+LoadedPortSettings LoadPortSettingsChecked(const std::string& path) {
   if (path.empty()) return {};
-  const auto file = base::ReadWholeFile(path, MAX_SETTINGS_FILE);
-  if (!file) return {};
-  const auto parsed =
-      ParsePortSettings(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
-  return parsed ? *parsed : PortSettings{};
+  struct stat info {};
+  // Only a file that is not there at all stands for the defaults quietly.
+  if (stat(path.c_str(), &info) != 0 && errno == ENOENT) return {};
+  if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > MAX_SETTINGS_FILE) {
+    return {PortSettings{},
+            base::Error(base::ErrorCode::TooLarge,
+                        path + ": a settings file holds at most " + std::to_string(MAX_SETTINGS_FILE) +
+                            " bytes, this one has " + std::to_string(info.st_size))};
+  }
+  std::string why;
+  const auto file = base::ReadWholeFile(path, MAX_SETTINGS_FILE, &why);
+  if (!file) return {PortSettings{}, base::Error(base::ErrorCode::Io, why)};
+  auto read =
+      ReadPortSettingsText(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+  if (!read) return {PortSettings{}, read.Failure().In(path)};
+  return {std::move(read).Value(), std::nullopt};
 }
+
+PortSettings LoadPortSettings(const std::string& path) { return LoadPortSettingsChecked(path).settings; }
 
 bool SavePortSettings(const PortSettings& settings, std::string* error, const std::string& path) {
   auto fail = [&](std::string message) {

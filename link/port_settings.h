@@ -14,13 +14,16 @@
 //
 // Lines are `key=value`; blank lines and lines starting with '#' are skipped;
 // a missing key keeps its default. A missing file, or one that does not
-// parse in full, means the defaults: the built-in simulated cartridge.
+// parse in full, means the defaults: the built-in simulated cartridge. A
+// damaged file is said to be so (LoadPortSettingsChecked), never silently
+// taken for a setting of its own.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "link/comms_api.h"
 
 namespace comms {
@@ -51,15 +54,27 @@ struct COMMS_API PortSettings {
 // Why a settings record cannot be used, or nothing when it can.
 COMMS_API std::optional<std::string> ValidatePortSettings(const PortSettings& settings);
 
-// Text <-> record. Parse fails (nothing) on an unknown key, a bad value or a
-// record that does not validate.
+// Text <-> record. Reading fails on an unknown key, a bad value (the error
+// names the line: "line 3: expected a key ..., found "baud"") or a record
+// that does not validate (the error is the reason). Parse is the same
+// without the reason.
+COMMS_API base::Result<PortSettings> ReadPortSettingsText(std::string_view text);
 COMMS_API std::optional<PortSettings> ParsePortSettings(std::string_view text);
 COMMS_API std::string FormatPortSettings(const PortSettings& settings);
 
 // The settings file's path; empty when neither XDG_CONFIG_HOME nor HOME is set.
 COMMS_API std::string PortSettingsPath();
 
+// What a settings file gave: the settings to use and, when the file is
+// there but cannot be used, why: the path with the line and what is wrong
+// on it, or the reason it cannot be read. The settings are the defaults then.
+struct LoadedPortSettings {
+  PortSettings settings;
+  std::optional<base::Error> damage; // nothing for a good file or none at all
+};
+
 // Reads `path` (default: PortSettingsPath()); missing or damaged means the defaults.
+COMMS_API LoadedPortSettings LoadPortSettingsChecked(const std::string& path = PortSettingsPath());
 COMMS_API PortSettings LoadPortSettings(const std::string& path = PortSettingsPath());
 // Validates, creates the folder when needed and replaces the file atomically.
 COMMS_API bool SavePortSettings(const PortSettings& settings, std::string* error = nullptr,

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 
 #include "platform/shift_jis.h"
 
@@ -20,6 +21,21 @@ std::string ClipboardTextUtf8() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboard == nullptr) return {};
   return clipboard->text(QClipboard::Clipboard).toStdString();
+}
+
+bool SetClipboardImage(const QImage& image) {
+  if (QGuiApplication::instance() == nullptr || image.isNull()) return false;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return false;
+  clipboard->setImage(image, QClipboard::Clipboard);
+  return true;
+}
+
+QImage ClipboardImage() {
+  if (QGuiApplication::instance() == nullptr) return {};
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return {};
+  return clipboard->image(QClipboard::Clipboard);
 }
 
 } // namespace platform

@@ -1,10 +1,12 @@
 #pragma once
 
-// The system clipboard, for text.
+// The system clipboard, for text and pictures.
 
 #include <cstdint>
 #include <span>
 #include <string>
+
+class QImage;
 
 namespace platform {
 
@@ -14,5 +16,12 @@ namespace platform {
 bool SetClipboardShiftJis(std::span<const uint8_t> text);
 // The clipboard's text as UTF-8; empty when it holds none.
 std::string ClipboardTextUtf8();
+
+// Offers a picture to other programs. False when there is no clipboard to
+// write to or the picture is empty (the clipboard is then unchanged). UI
+// thread.
+bool SetClipboardImage(const QImage& image);
+// The clipboard's picture; a null image when it holds none.
+QImage ClipboardImage();
 
 } // namespace platform

@@ -1,10 +1,15 @@
 #include "platform/qt_interactions.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
 namespace platform {
 namespace {
@@ -24,6 +29,23 @@ QString NameFilter(const FileFilter& filter) {
   }
   if (patterns.isEmpty()) patterns << "*";
   return QString::fromStdString(filter.text) + " (" + patterns.join(' ') + ")";
+}
+
+// Qt's own chooser (a desktop's native one has no such view): the size,
+// type and date columns as wide as what they show, so none of them is cut,
+// and the name column taking the rest of a chooser wide enough for the
+// usual names (only a very long one is shortened in its middle).
+void WidenColumns(QFileDialog& dialog) {
+  constexpr int MIN_WIDTH_CHARS = 130;
+  for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
+  int width = MIN_WIDTH_CHARS * dialog.fontMetrics().averageCharWidth();
+  if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width());
+  if (dialog.width() < width) dialog.resize(width, dialog.height());
 }
 
 } // namespace
@@ -69,6 +91,7 @@ std::optional<std::string> QtInteractions::ChooseFile(QWidget* owner, const File
   QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
   if (!request.overwrite_prompt) options |= QFileDialog::DontConfirmOverwrite;
   dialog.setOptions(options);
+  WidenColumns(dialog);
   QStringList filters;
   for (const FileFilter& filter : request.filters) filters << NameFilter(filter);
   if (!filters.isEmpty()) {

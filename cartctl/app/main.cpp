@@ -4,8 +4,9 @@
 //   cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH] [--timeout MS]
 //
 // Reports the port, the firmware version, each slot's card status and
-// whether a PocketStation sits in it. Exit status: 0 the link works, 1 it
-// does not, 2 bad command line.
+// whether a PocketStation sits in it, and first, when the port settings file
+// is damaged, where and why. Exit status: 0 the link works, 1 it does not,
+// 2 bad command line.
 
 #include <charconv>
 #include <cstdio>
@@ -84,6 +85,11 @@ std::string DescribeCard(uint16_t status) {
 }
 
 int Status(comms::LinkRecord& link) {
+  // A damaged settings file leaves the link on the defaults; say so first,
+  // as it is why the port may not be the one the user saved.
+  if (const auto damage = comms::LoadPortSettingsChecked().damage) {
+    std::printf("settings: damaged file, the defaults stand in for it: %s\n", damage->Message().c_str());
+  }
   std::printf("port: %s\n", comms::DescribePort(comms::CurrentPortSettings(link)).c_str());
   if (!comms::SetCommsPort(link)) {
     std::printf("link: cannot open the port: %s\n", comms::PortError(link).c_str());

@@ -33,6 +33,11 @@ uint16_t StatusOf(CardError error) {
   return STATUS_BAD_ARGUMENT;
 }
 
+// "card.mcd: a card image is 131072 bytes, this file has 4096"
+std::string WrongSizeMessage(const std::string& path, const std::string& size) {
+  return path + ": a card image is " + std::to_string(CARD_SIZE) + " bytes, this file has " + size;
+}
+
 bool RangeFits(uint32_t start_frame, uint32_t count) {
   return uint64_t{start_frame} * CARD_FRAME_SIZE + count <= CARD_SIZE;
 }
@@ -48,6 +53,16 @@ std::unique_ptr<CardService> CardService::Create(const Console& console, const C
     MemoryCard card;
     std::error_code ec;
     if (!setup.image_path.empty() && std::filesystem::exists(setup.image_path, ec)) {
+      // The size is checked before reading, so that a file of any length is
+      // refused with what it holds, and a large one is not read at all.
+      std::error_code size_ec;
+      const uintmax_t size = std::filesystem::is_regular_file(setup.image_path, size_ec)
+                                 ? std::filesystem::file_size(setup.image_path, size_ec)
+                                 : CARD_SIZE;
+      if (!size_ec && size != CARD_SIZE) {
+        if (error) *error = WrongSizeMessage(setup.image_path, std::to_string(size));
+        return nullptr;
+      }
       std::string why;
       // One byte more than a card, so that a longer file is told apart.
       const auto bytes = base::ReadWholeFile(setup.image_path, CARD_SIZE + 1, &why);
@@ -57,9 +72,11 @@ std::unique_ptr<CardService> CardService::Create(const Console& console, const C
       }
       auto loaded = MemoryCard::FromImage(*bytes);
       if (!loaded) {
-        if (error)
-          *error = setup.image_path + ": a card image holds exactly 131072 bytes, this file holds " +
-                   std::to_string(bytes->size());
+        if (error) {
+          *error = WrongSizeMessage(setup.image_path, bytes->size() > CARD_SIZE
+                                                          ? "more than " + std::to_string(CARD_SIZE)
+                                                          : std::to_string(bytes->size()));
+        }
         return nullptr;
       }
       card = std::move(*loaded);

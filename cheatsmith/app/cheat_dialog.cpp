@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/app/up_down_control.h"
 #include "common/choose_file_name.h"
+#include "platform/dialog_units.h"
 #include "platform/fonts.h"
 
 namespace cheatsmith {
@@ -28,24 +28,24 @@ QString Text(std::string_view text) {
 QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 std::string PathBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
-// Dialog units: a quarter of the font's average character width across,
-// an eighth of its height down.
-class DialogUnits {
-public:
-  explicit DialogUnits(const QFont& font) {
-    const QFontMetrics metrics(font);
-    static const QString LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    m_x = std::max(1, (metrics.horizontalAdvance(LETTERS) / 26 + 1) / 2);
-    m_y = std::max(1, metrics.height());
-  }
-  QRect Rect(int x, int y, int w, int h) const { return {X(x), Y(y), X(w), Y(h)}; }
-  int X(int units) const { return units * m_x / 4; }
-  int Y(int units) const { return units * m_y / 8; }
-
-private:
-  int m_x = 1;
-  int m_y = 1;
-};
+// The grid of the path rows and the block size row, in dialog units. Each
+// label ends at one right edge, each field starts at one column and the
+// browse buttons share a column, so the rows line up whatever the font.
+constexpr int LABEL_LEFT = 6;
+constexpr int LABEL_RIGHT = 37;
+constexpr int FIELD_X = 41;
+constexpr int FIELD_WIDTH = 81;
+constexpr int BROWSE_X = 125;
+constexpr int BROWSE_SIZE = 12;
+constexpr int ROW_HEIGHT = 12;
+// The rows of the input, output and icon paths and of the comment.
+constexpr int INPUT_Y = 19;
+constexpr int OUTPUT_Y = 43;
+constexpr int ICON_Y = 67;
+constexpr int COMMENT_Y = 91;
+constexpr int BLOCK_Y = 123;
+constexpr int BLOCK_FIELD_WIDTH = 13;
+constexpr int SPIN_WIDTH = 9;
 
 } // namespace
 
@@ -66,9 +66,13 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
   setWindowTitle(Text(DIALOG_CAPTION_TEXT));
   setModal(true);
   QFont font = platform::JapaneseFont(false, FONT_POINTS);
-  font.setFamilies({Text(DIALOG_FONT_NAME), font.family()});
+  QStringList families = font.families();
+  families.prepend(Text(DIALOG_FONT_NAME));
+  font.setFamilies(families);
   setFont(font);
-  const DialogUnits du(font);
+  // Measured in the font the dialog really shows, whichever family it
+  // resolved to here.
+  const platform::DialogUnits du(this->font());
 
   auto button = [&](int id, std::string_view text, QRect place) {
     auto* b = new QPushButton(Text(text), this);
@@ -88,13 +92,20 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
     c->setGeometry(place);
     return c;
   };
-  // A label keeps its right edge; a font wider than the original one makes
-  // it grow to the left rather than cut its text.
-  auto label = [&](std::string_view text, QRect place) {
+  // A label of a row: its text ends at the labels' right edge, centred on
+  // the row's field. A font wider than the layout expects makes it grow to
+  // the left rather than cut its text.
+  auto label = [&](std::string_view text, int y, int height) {
     auto* l = new QLabel(Text(text), this);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const QRect place = du.Rect(LABEL_LEFT, y, LABEL_RIGHT - LABEL_LEFT, height);
     const int width = std::max(place.width(), l->sizeHint().width());
     const int left = std::max(0, place.right() + 1 - width);
     l->setGeometry(left, place.y(), place.right() + 1 - left, place.height());
+  };
+  auto path_field = [&](int id, int y) { return edit(id, du.Rect(FIELD_X, y, FIELD_WIDTH, ROW_HEIGHT)); };
+  auto browse = [&](int id, int y) {
+    return button(id, BROWSE_TEXT, du.Rect(BROWSE_X, y, BROWSE_SIZE, BROWSE_SIZE));
   };
 
   // In tab order, as the resource lists them.
@@ -102,23 +113,23 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
   QPushButton* cancel = button(IDC_CANCEL, CANCEL_TEXT, du.Rect(90, 195, 50, 14));
   m_spin = new UpDownControl(this);
   m_spin->setObjectName(QString::number(IDC_BLOCK_SPIN));
-  m_spin->setGeometry(du.Rect(56, 123, 9, 13));
-  m_input = edit(IDC_INPUT, du.Rect(35, 19, 81, 12));
-  QPushButton* input_browse = button(IDC_INPUT_BROWSE, BROWSE_TEXT, du.Rect(119, 19, 12, 12));
-  label(IN_LABEL_TEXT, du.Rect(23, 22, 8, 8));
-  m_output = edit(IDC_OUTPUT, du.Rect(35, 44, 81, 12));
-  QPushButton* output_browse = button(IDC_OUTPUT_BROWSE, BROWSE_TEXT, du.Rect(119, 44, 12, 12));
-  label(OUT_LABEL_TEXT, du.Rect(20, 45, 11, 8));
-  m_block_size = edit(IDC_BLOCK_SIZE, du.Rect(40, 123, 13, 13));
-  label(BLOCK_SIZE_LABEL_TEXT, du.Rect(6, 126, 29, 8));
+  m_spin->setGeometry(du.Rect(FIELD_X + BLOCK_FIELD_WIDTH, BLOCK_Y, SPIN_WIDTH, 13));
+  m_input = path_field(IDC_INPUT, INPUT_Y);
+  QPushButton* input_browse = browse(IDC_INPUT_BROWSE, INPUT_Y);
+  label(IN_LABEL_TEXT, INPUT_Y, ROW_HEIGHT);
+  m_output = path_field(IDC_OUTPUT, OUTPUT_Y);
+  QPushButton* output_browse = browse(IDC_OUTPUT_BROWSE, OUTPUT_Y);
+  label(OUT_LABEL_TEXT, OUTPUT_Y, ROW_HEIGHT);
+  m_block_size = edit(IDC_BLOCK_SIZE, du.Rect(FIELD_X, BLOCK_Y, BLOCK_FIELD_WIDTH, 13));
+  label(BLOCK_SIZE_LABEL_TEXT, BLOCK_Y, 13);
   m_nonheader = check(IDC_NONHEADER, NONHEADER_TEXT, du.Rect(13, 147, 54, 10));
   m_discompile = check(IDC_DISCOMPILE, DISCOMPILE_TEXT, du.Rect(13, 167, 56, 10));
-  m_comment = edit(IDC_COMMENT, du.Rect(47, 91, 81, 12));
-  label(COMMENT_LABEL_TEXT, du.Rect(13, 94, 30, 8));
+  m_comment = path_field(IDC_COMMENT, COMMENT_Y);
+  label(COMMENT_LABEL_TEXT, COMMENT_Y, ROW_HEIGHT);
   m_readonly = check(IDC_READONLY, READONLY_TEXT, du.Rect(77, 147, 54, 10));
-  m_icon = edit(IDC_ICON, du.Rect(34, 67, 81, 12));
-  QPushButton* icon_browse = button(IDC_ICON_BROWSE, BROWSE_TEXT, du.Rect(119, 67, 12, 12));
-  label(ICON_LABEL_TEXT, du.Rect(17, 69, 14, 8));
+  m_icon = path_field(IDC_ICON, ICON_Y);
+  QPushButton* icon_browse = browse(IDC_ICON_BROWSE, ICON_Y);
+  label(ICON_LABEL_TEXT, ICON_Y, ROW_HEIGHT);
   m_autosize = check(IDC_AUTOSIZE, AUTOSIZE_TEXT, du.Rect(77, 167, 40, 10));
 
   const QList<QWidget*> order = {

@@ -1,5 +1,6 @@
 #include "cheatsmith/app/command_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -106,6 +107,9 @@ private:
 
 Settings ReadCommandLine(std::span<const std::string> words) {
   Settings settings;
+  // --help is looked for in every word: a switch the reading stops at
+  // before it must not hide it.
+  settings.show_help = std::ranges::find(words, std::string_view("--help")) != words.end();
   Reader(words, settings).Run();
   return settings;
 }

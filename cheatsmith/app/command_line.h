@@ -12,7 +12,8 @@
 // with its letter (after -b: with its number); what follows it in the same
 // word is read as the next word, so -hd is -h and the word "d". Any other
 // switch letter, a -b without a number or with a block size outside 1 to 15
-// ends the reading silently: what was read before stays in force.
+// ends the reading silently: what was read before stays in force. The word
+// --help anywhere sets show_help, whatever else the line holds.
 //
 // Other words fill the first empty one of input, output and icon path; once
 // all three are set a word becomes the comment, replacing an earlier one.

@@ -14,6 +14,36 @@ inline constexpr std::string_view USAGE_TEXT = "Usage : cheatsmith <infile> <out
                                                "           -d discompile\r\n"
                                                "           -r read only\r\n";
 
+// --help, on standard output: every switch, the defaults and the exit statuses.
+inline constexpr std::string_view HELP_TEXT =
+    "Usage : cheatsmith [switches] [infile [outfile [bmpfile [comment]]]]\n"
+    "\n"
+    "Compiles a cheat code list into a memory card save, or turns a save or bare\n"
+    "code data back into a code list.\n"
+    "\n"
+    "  infile    the code list; with -d the save or code data\n"
+    "  outfile   default: infile up to its first '.', then .mxd (.txt with -d)\n"
+    "  bmpfile   the save's icon, a 16 x 16 4-bit BMP; default: the built-in icon\n"
+    "  comment   the save's title (Shift-JIS); default: the built-in title\n"
+    "  '!' in place of outfile, bmpfile or comment keeps its default.\n"
+    "\n"
+    "Switches (the letter in either case; only '-' starts a switch):\n"
+    "  -b n      blocks of the save, 1 to 15 (default 1)\n"
+    "  -a        as many blocks as the codes need, up to 15\n"
+    "  -h        no header: write bare code data\n"
+    "  -r        read only: pack the code data and mark the save read-only\n"
+    "  -d        decompile: turn a save or code data back into a code list\n"
+    "  -g        run at once, without the dialog (needs no display)\n"
+    "  -?        show the short usage in a message box\n"
+    "  --help    show this help\n"
+    "\n"
+    "Without -g a dialog opens with its fields filled from the command line.\n"
+    "Reading stops quietly at an unknown switch or a block size outside 1 to 15.\n"
+    "The code list syntax is described in the README.\n"
+    "\n"
+    "Exit status: 0 done, usage shown or dialog cancelled; 1 the run failed and\n"
+    "nothing was written; 2 no display for the dialog (use -g).\n";
+
 inline constexpr std::string_view DIALOG_CAPTION_TEXT = "cheatsmith";
 inline constexpr std::string_view OK_TEXT = "OK";
 inline constexpr std::string_view CANCEL_TEXT = "Cancel";

@@ -29,6 +29,7 @@ struct Settings {
   bool autosize = false;
   bool run_at_once = false; // -g
   bool show_usage = false;  // -?
+  bool show_help = false;   // --help: the whole usage on standard output
 };
 
 } // namespace cheatsmith

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
 #include "cheatsmith/app/dialog_ids.h"
-#include "cheatsmith/tests/window_test_support.h"
 #include "cheatsmith/app/up_down_control.h"
+#include "cheatsmith/tests/window_test_support.h"
 
 // Leaks inside the system's font library, seen whenever Qt lays out text,
 // are none of ours. (Read by LeakSanitizer when the tests run under it.)
@@ -59,6 +62,49 @@ TEST_F(CheatDialogTest, OpensWithTheSettings) {
   // A read-only run's block size of 32 shows as the control's highest.
   m_settings.block_size = 32;
   EXPECT_EQ(Edit(Open(), IDC_BLOCK_SIZE)->text(), "15");
+}
+
+TEST_F(CheatDialogTest, RowsLineUpAndNothingIsCut) {
+  m_settings.comment = "ゲームのタイトル";
+  CheatDialog& dialog = Open();
+  const QRect input = Edit(dialog, IDC_INPUT)->geometry();
+  // The path, comment and block size fields start in one column; the path
+  // and comment fields end in one too, and the browse buttons stand beside them.
+  for (const int id : {IDC_OUTPUT, IDC_ICON, IDC_COMMENT, IDC_BLOCK_SIZE}) {
+    EXPECT_EQ(Edit(dialog, id)->x(), input.x()) << id;
+  }
+  for (const int id : {IDC_OUTPUT, IDC_ICON, IDC_COMMENT}) {
+    EXPECT_EQ(Edit(dialog, id)->geometry().right(), input.right()) << id;
+  }
+  const int browse_x = dialog.Control(IDC_INPUT_BROWSE)->x();
+  EXPECT_GT(browse_x, input.right());
+  for (const int id : {IDC_OUTPUT_BROWSE, IDC_ICON_BROWSE})
+    EXPECT_EQ(dialog.Control(id)->x(), browse_x) << id;
+  EXPECT_EQ(dialog.Control(IDC_BLOCK_SPIN)->x(), Edit(dialog, IDC_BLOCK_SIZE)->geometry().right() + 1);
+
+  // Every label ends at one right edge, left of the fields, shows its whole
+  // text and sits on its field's row.
+  const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 5);
+  for (const QLabel* label : labels) {
+    const std::string text = label->text().toStdString();
+    EXPECT_EQ(label->geometry().right(), labels.front()->geometry().right()) << text;
+    EXPECT_LT(label->geometry().right(), input.x()) << text;
+    EXPECT_GE(label->width(), label->sizeHint().width()) << text;
+    EXPECT_EQ(label->alignment() & Qt::AlignRight, Qt::AlignRight) << text;
+  }
+  for (const int id : {IDC_INPUT, IDC_OUTPUT, IDC_ICON, IDC_COMMENT, IDC_BLOCK_SIZE}) {
+    const QWidget* field = dialog.Control(id);
+    const QPoint centre = field->geometry().center();
+    const bool has_label = std::ranges::any_of(labels, [&](const QLabel* label) {
+      return label->geometry().center().y() == centre.y() && label->x() < field->x();
+    });
+    EXPECT_TRUE(has_label) << id;
+  }
+  // Nothing reaches past the dialog.
+  for (const QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    EXPECT_TRUE(dialog.rect().contains(child->geometry())) << child->objectName().toStdString();
+  }
 }
 
 TEST_F(CheatDialogTest, TabOrderFollowsTheResource) {

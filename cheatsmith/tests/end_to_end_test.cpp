@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "cheatsmith/app/front_end.h"
+#include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/core/code_list_compiler.h"
 #include "cheatsmith/core/code_list_decompiler.h"
 #include "cheatsmith/core/icon.h"
 #include "cheatsmith/core/messages.h"
 #include "cheatsmith/core/save_file.h"
-#include "cheatsmith/app/front_end.h"
-#include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/tests/test_files.h"
 
 namespace cheatsmith {
@@ -118,6 +118,19 @@ TEST_F(EndToEnd, MessagesGoToStandardErrorWithAStatus) {
     EXPECT_EQ(outcome.out, "") << row.name;
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"codes.txt", "icon.bmp", "out.mxd"}));
+}
+
+TEST_F(EndToEnd, HelpPrintsTheWholeUsageAndTouchesNothing) {
+  // After a switch that stops the reading, and beside -g and an input that
+  // would otherwise be compiled.
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"-g", "-x", "--help", "codes.txt"}}) {
+    const Outcome outcome = Run(words);
+    EXPECT_EQ(outcome.status, 0) << words.size();
+    EXPECT_EQ(outcome.out, HELP_TEXT) << words.size();
+    EXPECT_EQ(outcome.err, "") << words.size();
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"codes.txt", "icon.bmp"}));
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 
 #include "link/dialog/port_dialog.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,13 +26,30 @@ namespace comms {
 namespace {
 
 constexpr char DIALOG_TITLE[] = "Setting Port";
+const std::string DAMAGE_TEXT =
+    "The settings file is damaged; the defaults stand in for it, and OK saves these settings over it.\n";
 
 // Widgets carry object names so that tests and accessibility tools find them.
 class PortDialog final : public QDialog {
 public:
-  PortDialog(const PortSettings& current, QWidget* owner) : QDialog(owner) {
+  // `damage`: why the settings file could not be used, when it could not.
+  PortDialog(const PortSettings& current, const std::optional<base::Error>& damage, QWidget* owner)
+      : QDialog(owner) {
     setWindowTitle(DIALOG_TITLE);
     setObjectName("SettingPort");
+
+    // The settings shown are the defaults that stand in for a damaged file;
+    // OK replaces the file with them.
+    m_damage = new QLabel(this);
+    m_damage->setObjectName("damage");
+    m_damage->setStyleSheet("color: #a00000");
+    m_damage->setWordWrap(true);
+    m_damage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (damage) {
+      m_damage->setText(QString::fromStdString(DAMAGE_TEXT + damage->Message()));
+    } else {
+      m_damage->hide();
+    }
 
     m_builtin = new QRadioButton("Built-in simulated cartridge", this);
     m_tcp = new QRadioButton("TCP connection to a cartsim server", this);
@@ -58,6 +78,14 @@ public:
     m_error->setStyleSheet("color: #a00000");
     m_error->setWordWrap(true);
 
+    // Paths and host names are shown whole: the fields are as wide as 40
+    // average characters, or as their text when it is longer.
+    for (QLineEdit* field : {m_host, m_socket}) {
+      const QFontMetrics metrics(field->font());
+      const int text = metrics.horizontalAdvance(field->text()) + 2 * metrics.averageCharWidth();
+      field->setMinimumWidth(std::max(40 * metrics.averageCharWidth(), text));
+    }
+
     auto* fields = new QFormLayout;
     fields->addRow("Host:", m_host);
     fields->addRow("TCP port:", m_port);
@@ -70,6 +98,7 @@ public:
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_damage);
     layout->addWidget(new QLabel("Connect to the console through:", this));
     layout->addWidget(m_builtin);
     layout->addWidget(m_tcp);
@@ -142,6 +171,7 @@ private:
   QLineEdit* m_socket;
   QSpinBox* m_timeout;
   QLabel* m_error;
+  QLabel* m_damage;
   PortSettings m_saved;
 };
 
@@ -153,7 +183,8 @@ bool DialogBoxComms(LinkRecord& link, int reserved) {
   // and its UI thread.
   const QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (app == nullptr || QThread::currentThread() != app->thread()) return false;
-  PortDialog dialog(CurrentPortSettings(link), QApplication::activeWindow());
+  PortDialog dialog(CurrentPortSettings(link), LoadPortSettingsChecked().damage,
+                    QApplication::activeWindow());
   if (dialog.exec() != QDialog::Accepted) return false;
   UsePortSettings(link, dialog.Saved());
   return true;

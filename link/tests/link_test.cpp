@@ -159,11 +159,11 @@ TEST_P(LinkTest, ReadFrameBufferArea) {
       EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 3), (std::vector<uint8_t>{0xFF, 0, 0}));
     }
 
-    // A rectangle larger than the frame buffer is refused: nothing comes.
+    // A rectangle wider than a row of 1024 24-bit pixels is refused: nothing comes.
     ASSERT_TRUE(comms::SendMarvexComm(rig.link, 0x11));
-    const uint8_t too_wide[8] = {0, 0, 0, 0, 0x04, 0x01, 0, 1};
+    const uint8_t too_wide[8] = {0, 0, 0, 0, 0x06, 0x01, 0, 1};
     ASSERT_TRUE(comms::SendBlock(rig.link, too_wide));
-    std::vector<uint8_t> buffer(1025 * 2);
+    std::vector<uint8_t> buffer(1537 * 2);
     EXPECT_FALSE(comms::RecBlock(rig.link, buffer));
     EXPECT_EQ(comms::LastFailure(rig.link), LinkFailure::TimedOut);
   }

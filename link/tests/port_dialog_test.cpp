@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -94,6 +95,57 @@ TEST_F(PortDialog, BadSettingsKeepTheDialogOpenWithTheReason) {
   EXPECT_FALSE(comms::DialogBoxComms(link, 0));
   EXPECT_TRUE(reason.contains("socket path")) << reason.toStdString();
   EXPECT_FALSE(std::filesystem::exists(comms::PortSettingsPath()));
+}
+
+TEST_F(PortDialog, SaysWhereTheSettingsFileIsDamagedAndOkReplacesIt) {
+  const std::string path = comms::PortSettingsPath();
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << "transport=tcp\nport=99999\n";
+  comms::LinkRecord link;
+  ASSERT_TRUE(comms::ReadRegComms(link, 0));
+  QString note;
+  bool shown = false, builtin = false;
+  WhenShown(
+      [&](QDialog& d) {
+        const auto* damage = d.findChild<QLabel*>("damage");
+        shown = damage->isVisible();
+        note = damage->text();
+        builtin = d.findChild<QRadioButton*>("transport_builtin")->isChecked();
+      },
+      QDialogButtonBox::Ok);
+  EXPECT_TRUE(comms::DialogBoxComms(link, 0));
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(note.contains(QString::fromStdString(path + ": line 2: ")) && note.contains("99999"))
+      << note.toStdString();
+  EXPECT_TRUE(builtin) << "the defaults stand in for the damaged file";
+  EXPECT_FALSE(comms::LoadPortSettingsChecked().damage) << "OK wrote good settings over it";
+
+  // A good file brings no note.
+  WhenShown([&](QDialog& d) { shown = d.findChild<QLabel*>("damage")->isVisible(); },
+            QDialogButtonBox::Cancel);
+  EXPECT_FALSE(comms::DialogBoxComms(link, 0));
+  EXPECT_FALSE(shown);
+}
+
+TEST_F(PortDialog, ShowsTheWholeSocketPathAndHost) {
+  comms::PortSettings settings;
+  settings.transport = comms::Transport::Unix;
+  settings.socket_path = "/run/user/1000/a/folder/deep/down/in/the/tree/of/folders/cartsim.sock";
+  settings.host = "cartridge-bridge.workbench.example.org";
+  ASSERT_TRUE(comms::SavePortSettings(settings));
+  comms::LinkRecord link;
+  ASSERT_TRUE(comms::ReadRegComms(link, 0));
+  WhenShown(
+      [](QDialog& d) {
+        for (const char* name : {"socket", "host"}) {
+          const auto* field = d.findChild<QLineEdit*>(name);
+          const int text = field->fontMetrics().horizontalAdvance(field->text());
+          // The frame and the text margins take a few pixels of each side.
+          EXPECT_GE(field->width() - 8, text) << name;
+        }
+      },
+      QDialogButtonBox::Cancel);
+  EXPECT_FALSE(comms::DialogBoxComms(link, 0));
 }
 
 TEST_F(PortDialog, IsNotShownOutsideTheUiThread) {

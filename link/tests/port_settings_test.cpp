@@ -51,6 +51,33 @@ TEST(PortSettings, ParsesWhatItWritesAndRefusesDamage) {
   }
 }
 
+TEST(PortSettings, DamageNamesTheLineAndWhatIsWrongOnIt) {
+  struct Row {
+    const char* text;
+    base::ErrorCode code;
+    const char* message;
+  };
+  const Row ROWS[] = {
+      {"transport=tcp\nhost=localhost\nbaud=9600\n", base::ErrorCode::BadFormat,
+       "line 3: expected a key transport, host, port, socket or timeout, found \"baud\""},
+      {"# mine\r\n\r\ntransport\r\n", base::ErrorCode::BadFormat,
+       "line 3: expected key=value, found \"transport\""},
+      {"transport=serial", base::ErrorCode::BadFormat,
+       "line 1: expected transport builtin, tcp or unix, found \"serial\""},
+      {"timeout=100\nport=65536\n", base::ErrorCode::BadFormat,
+       "line 2: expected a port number up to 65535, found \"65536\""},
+      {"timeout=-5", base::ErrorCode::BadFormat, "line 1: expected a time-out in milliseconds, found \"-5\""},
+      {"\x01\x02garbage", base::ErrorCode::BadFormat, "line 1: expected key=value, found \"??garbage\""},
+      {"transport=tcp\nport=0\n", base::ErrorCode::BadValue, "the TCP port must be 1 to 65535"},
+  };
+  for (const Row& row : ROWS) {
+    const auto read = comms::ReadPortSettingsText(row.text);
+    ASSERT_FALSE(read.Ok()) << row.message;
+    EXPECT_EQ(read.Failure().Code(), row.code) << row.message;
+    EXPECT_EQ(read.Failure().Message(), row.message);
+  }
+}
+
 class PortSettingsFile : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -89,9 +116,15 @@ TEST_F(PortSettingsFile, LivesUnderTheConfigurationFolderAndSurvivesDamage) {
   ASSERT_TRUE(comms::SavePortSettings(s, &error)) << error;
   EXPECT_EQ(comms::LoadPortSettings(), s);
 
+  EXPECT_FALSE(comms::LoadPortSettingsChecked().damage) << "a good file";
+
   for (const char* damage : {"transport=tcp\nport=99999\n", "\x01\x02garbage", "port=7540\nport"}) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damage;
     EXPECT_EQ(comms::LoadPortSettings(), PortSettings{}) << damage;
+    const comms::LoadedPortSettings loaded = comms::LoadPortSettingsChecked();
+    EXPECT_EQ(loaded.settings, PortSettings{}) << damage;
+    ASSERT_TRUE(loaded.damage) << damage;
+    EXPECT_TRUE(loaded.damage->Message().starts_with(path + ": line ")) << loaded.damage->Message();
   }
 
   // Invalid settings are refused and the file stays as it was.
@@ -100,6 +133,26 @@ TEST_F(PortSettingsFile, LivesUnderTheConfigurationFolderAndSurvivesDamage) {
   EXPECT_FALSE(comms::SavePortSettings(s, &error));
   EXPECT_NE(error.find("time-out"), std::string::npos);
   EXPECT_EQ(comms::LoadPortSettings().timeout_ms, 777u);
+}
+
+TEST_F(PortSettingsFile, SaysWhyAFileCannotBeReadAndIsQuietWhenThereIsNone) {
+  const std::string path = comms::PortSettingsPath();
+  EXPECT_FALSE(comms::LoadPortSettingsChecked().damage) << "no folder, no file";
+
+  std::filesystem::create_directories(path); // a folder where the file belongs
+  comms::LoadedPortSettings loaded = comms::LoadPortSettingsChecked();
+  EXPECT_EQ(loaded.settings, PortSettings{});
+  ASSERT_TRUE(loaded.damage);
+  EXPECT_EQ(loaded.damage->Code(), base::ErrorCode::Io);
+  EXPECT_NE(loaded.damage->Message().find(path), std::string::npos) << loaded.damage->Message();
+  std::filesystem::remove(path);
+
+  std::ofstream(path, std::ios::binary) << std::string(4097, '#');
+  loaded = comms::LoadPortSettingsChecked();
+  EXPECT_EQ(loaded.settings, PortSettings{});
+  ASSERT_TRUE(loaded.damage);
+  EXPECT_EQ(loaded.damage->Code(), base::ErrorCode::TooLarge);
+  EXPECT_EQ(loaded.damage->Message(), path + ": a settings file holds at most 4096 bytes, this one has 4097");
 }
 
 } // namespace

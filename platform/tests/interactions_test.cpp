@@ -1,13 +1,19 @@
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -142,6 +148,45 @@ TEST(QtInteractions, FileChooserOffersFiltersInOrderAndAppliesTheDefaultExtensio
   request.must_exist = true;
   QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
   EXPECT_EQ(ui.ChooseFile(nullptr, request), std::nullopt);
+}
+
+TEST(QtInteractions, FileChooserColumnsShowTheirWholeText) {
+  platform_test::TestApp();
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "chooser_columns";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "settings");
+  // The chooser as it first opens: column widths that a chooser saved in an
+  // earlier run are kept in a settings folder of this test's own.
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromStdString((dir / "settings").string()));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString((dir / "settings").string()));
+  std::ofstream(dir / "card.mcd") << std::string(123456, 'x');
+  platform::FileRequest request;
+  request.title = "Open";
+  request.filters = {{"ALL FILES(*.*)", "*.*"}};
+  request.proposed_name = (dir / "card.mcd").string();
+  std::vector<std::string> cut;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* view = dialog->findChild<QTreeView*>();
+    ASSERT_NE(view, nullptr);
+    // The folder is listed in the background.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; }));
+    QTest::qWait(50);
+    const QHeaderView* header = view->header();
+    const QAbstractItemView* items = view;
+    for (int column = 0; column < header->count(); ++column) {
+      const int needed = std::max(items->sizeHintForColumn(column), header->sectionSizeHint(column));
+      if (header->sectionSize(column) < needed)
+        cut.push_back(header->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+    }
+    dialog->reject();
+  });
+  platform::QtInteractions ui;
+  EXPECT_EQ(ui.ChooseFile(nullptr, request), std::nullopt);
+  EXPECT_TRUE(cut.empty()) << "cut: " << (cut.empty() ? "" : cut.front());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 
 #include "platform/application.h"
 #include "platform/clipboard.h"
+#include "platform/dialog_units.h"
 #include "platform/fonts.h"
 #include "platform/input_hook.h"
 #include "platform/menu_commands.h"
@@ -140,6 +142,27 @@ TEST_F(Widgets, JapaneseFontsHaveTheGlyphs) {
   }
   const QFontMetrics fixed(platform::JapaneseFont(true));
   EXPECT_EQ(fixed.horizontalAdvance("ii"), fixed.horizontalAdvance("WW")) << "fixed pitch";
+}
+
+TEST_F(Widgets, DialogUnitsFollowTheFontAndKeepColumnsTogether) {
+  const QFont font = platform::JapaneseFont(false, 9);
+  const platform::DialogUnits du(font);
+  const QFontMetricsF metrics(font);
+  // Four horizontal units are one average letter; eight vertical units one line.
+  EXPECT_NEAR(du.X(4 * 52), metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+              1);
+  EXPECT_EQ(du.Y(8), qRound(metrics.height()));
+  // A font twice the size gives a layout twice the size.
+  const platform::DialogUnits big(platform::JapaneseFont(false, 18));
+  EXPECT_NEAR(big.X(400), 2 * du.X(400), du.X(400) / 20);
+  EXPECT_NEAR(big.Y(400), 2 * du.Y(400), du.Y(400) / 20);
+  // Rectangles that share an edge in units share it in pixels, whatever the
+  // rounding of their other edges.
+  for (int x = 0; x < 40; ++x) {
+    EXPECT_EQ(du.Rect(x, 0, 41 - x, 1).right(), du.Rect(0, 0, 41, 1).right()) << x;
+    EXPECT_EQ(du.Rect(x, x, 7, 7).left(), du.Rect(0, 0, x, x).right() + 1) << x;
+    EXPECT_EQ(du.Rect(x, x, 7, 7).top(), du.Rect(0, 0, x, x).bottom() + 1) << x;
+  }
 }
 
 TEST_F(Widgets, VirtualKeyCodes) {

@@ -1,15 +1,16 @@
 #include "spuenc/app/encode_file.h"
 
 #include "base/file_io.h"
+#include "spuenc/app/messages.h"
 #include "spuenc/core/adpcm_encoder.h"
 #include "spuenc/core/vag_file.h"
 #include "spuenc/core/wav_header.h"
-#include "spuenc/app/messages.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace spuenc {
@@ -76,6 +77,11 @@ int WavFailure(std::FILE* out, WavCheck check) {
 } // namespace
 
 int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
+  // --help anywhere wins over the rest of the line, which is not read.
+  if (std::ranges::find(args, std::string_view("--help")) != args.end()) {
+    std::fputs(HELP_TEXT, out);
+    return STATUS_OK;
+  }
   const std::optional<Options> options = ScanArguments(args);
   if (!options) return Fail(out, MSG_BAD_OPTION, STATUS_USAGE);
   if (options->input_path.empty()) return Fail(out, USAGE_TEXT, STATUS_USAGE);

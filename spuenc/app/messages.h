@@ -8,6 +8,29 @@ namespace spuenc {
 inline constexpr const char* USAGE_TEXT = "usage : spuenc [option] wave-file\n"
                                           "          -L Loop\n"
                                           "          -H Vag with header\n";
+// --help: the usage lines above, then everything a user needs to run it.
+inline constexpr const char* HELP_TEXT =
+    "usage : spuenc [option] wave-file\n"
+    "          -L Loop\n"
+    "          -H Vag with header\n"
+    "\n"
+    "Encodes a 16-bit mono PCM WAV file into a VAG file (the console's 4-bit\n"
+    "ADPCM sound), written beside it: sounds/voice.wav gives sounds/voice.VAG.\n"
+    "\n"
+    "  -L      loop: the blocks carry the loop flags\n"
+    "  -H      write the 48-byte VAG header and a silent block before the sound\n"
+    "  --help  show this help\n"
+    "\n"
+    "Options and the file name may come in any order; only the letter after\n"
+    "'-' counts (-Loop is -L). The WAV file must hold 16-bit PCM, one channel,\n"
+    "with the data chunk right after the fmt chunk. ffmpeg makes one from any\n"
+    "sound file:\n"
+    "  ffmpeg -i in.mp3 -ac 1 -c:a pcm_s16le -fflags +bitexact -map_metadata -1 out.wav\n"
+    "\n"
+    "Exit status: 0 written; 255 no file named or unknown option; 254 file not\n"
+    "found; 253 not a WAV file; 252 not PCM; 251 not mono; 250 not 16-bit;\n"
+    "249 no data chunk; 248 output cannot be created; 247 output could not be\n"
+    "written (an old file is kept); 246 input could not be read.\n";
 inline constexpr const char* MSG_BAD_OPTION = "Error in parameter specification\n";
 inline constexpr const char* MSG_NOT_FOUND = "The file %s was not found!\n";
 inline constexpr const char* MSG_NOT_WAV = "Not a WAV file!\n";

@@ -4,6 +4,7 @@
 
 #include "base/byte_io.h"
 #include "base/file_io.h"
+#include "spuenc/app/messages.h"
 
 #include <cmath>
 #include <filesystem>
@@ -102,6 +103,8 @@ TEST_F(SpuencProgram, StatusesAndMessages) {
       {"taken.wav", 248, "Error creating output file!\n"},
       {"good.wav", 0, ""},
       {"-Loop -hx -l good.wav", 0, ""},
+      {"--help", 0, spuenc::HELP_TEXT},
+      {"-x --help notwav.wav", 0, spuenc::HELP_TEXT},
   };
   for (const Row& row : rows) {
     const RunResult result = Run(row.args);

@@ -598,16 +598,18 @@ TEST_F(CardImageFileTest, AnImageThatCannotBeWrittenFailsTheChangeAndUndoesIt) {
   EXPECT_TRUE(std::ranges::equal(service->Card(0)->Bytes(), before)) << "the card agrees with the failure";
 }
 
-TEST_F(CardImageFileTest, RefusesImagesOfTheWrongSize) {
-  const std::string path = Path("short.mcd");
-  ASSERT_TRUE(base::WriteFileAtomically(path, std::vector<uint8_t>(131071, 0)));
-  Console console;
-  CardServiceOptions options;
-  options.slots[1].image_path = path;
-  std::string error;
-  EXPECT_FALSE(CardService::Create(console, options, &error));
-  EXPECT_NE(error.find("131071"), std::string::npos) << error;
-  EXPECT_EQ(std::filesystem::file_size(path), 131071u) << "the file is left as it was";
+TEST_F(CardImageFileTest, RefusesImagesOfTheWrongSizeSayingTheSizeNeeded) {
+  for (const size_t size : {size_t{0}, size_t{4096}, size_t{131071}, size_t{131073}, size_t{1} << 20}) {
+    const std::string path = Path(("card" + std::to_string(size) + ".mcd").c_str());
+    ASSERT_TRUE(base::WriteFileAtomically(path, std::vector<uint8_t>(size, 0)));
+    Console console;
+    CardServiceOptions options;
+    options.slots[1].image_path = path;
+    std::string error;
+    EXPECT_FALSE(CardService::Create(console, options, &error));
+    EXPECT_EQ(error, path + ": a card image is 131072 bytes, this file has " + std::to_string(size));
+    EXPECT_EQ(std::filesystem::file_size(path), size) << "the file is left as it was";
+  }
 }
 
 } // namespace
