@@ -1,10 +1,13 @@
 #include "cartsim/default_console.h"
 
+#include <filesystem>
+
 #include "base/file_io.h"
+#include "cartsim/card/card_service.h"
 #include "cartsim/frame_buffer.h"
 #include "cartsim/frame_service.h"
+#include "cartsim/pocketstation/pocket_state.h"
 #include "cartsim/sound_service.h"
-#include "cartsim/card/card_service.h"
 
 namespace cartsim {
 
@@ -60,6 +63,20 @@ bool InstallCardManager(Console& console, const ConsoleOptions& options, std::st
     card.slots[slot].image_path = options.card_paths[slot];
   }
   card.in_memory = options.cards_in_memory;
+  if (!options.pocket_state_path.empty()) {
+    std::error_code ec;
+    if (std::filesystem::exists(options.pocket_state_path, ec)) {
+      std::string why;
+      // One byte more than a state file, so that a longer file is told apart.
+      const auto file = base::ReadWholeFile(options.pocket_state_path, POCKET_STATE_SIZE + 1, &why);
+      if (!file) return Fail(error, options.pocket_state_path + ": " + why);
+      const auto state = DecodePocketState(*file);
+      if (!state) return Fail(error, options.pocket_state_path + ": " + state.Failure().Message());
+      card.pocketstation.serial_word = state->serial_word;
+      card.pocketstation.clock_offset = state->clock_offset;
+    }
+    card.pocketstation.state_path = options.pocket_state_path;
+  }
   auto service = CardService::Create(console, card, error);
   if (!service) return false;
   console.Install(SERVICE_CARD, std::move(service));

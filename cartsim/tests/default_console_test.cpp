@@ -9,8 +9,10 @@
 
 #include <unistd.h>
 
+#include "cartsim/card/card_service.h"
 #include "cartsim/default_console.h"
 #include "cartsim/frame_service.h"
+#include "cartsim/pocketstation/pocket_state.h"
 #include "cartsim/sound_service.h"
 
 namespace {
@@ -83,6 +85,23 @@ TEST_F(DefaultConsole, RefusesFilesItCannotUse) {
     const std::string& path = row.sound.empty() ? row.picture : row.sound;
     EXPECT_NE(error.find(path), std::string::npos) << row.name << ": " << error;
   }
+}
+
+TEST_F(DefaultConsole, PocketStationStartsFromItsStateFileOrRefusesADamagedOne) {
+  cartsim::ConsoleOptions options;
+  options.pocket_state_path = (m_folder / "none-yet.state").string();
+  ASSERT_TRUE(cartsim::BuildDefaultConsole(options)) << "a state file that does not exist yet is fine";
+
+  options.pocket_state_path = Write("pk.state", cartsim::EncodePocketState({0x4112D687, 0}));
+  const auto console = cartsim::BuildDefaultConsole(options);
+  ASSERT_TRUE(console);
+  auto* card = static_cast<cartsim::CardService*>(console->Find(1));
+  EXPECT_EQ(card->PocketStationIn(1)->SerialWord(), 0x4112D687u);
+
+  options.pocket_state_path = Write("bad.state", {'P', 'K', 'S', 'T', 1, 2, 3});
+  std::string error;
+  EXPECT_FALSE(cartsim::BuildDefaultConsole(options, &error));
+  EXPECT_EQ(error, options.pocket_state_path + ": PocketStation state: expected 16 bytes, found 7");
 }
 
 } // namespace
