@@ -2,6 +2,8 @@
 // link misbehaves.
 //
 //   cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH] [--timeout MS]
+//   cartctl pocket-serial [NUMBER] | pocket-clock | pocket-rom FILE
+//           [--slot 0|1] [--port ...] [--timeout MS]   (see pocket.h)
 //
 // Reports the port, the firmware version, each slot's card status and
 // whether a PocketStation sits in it, and first, when the port settings file
@@ -12,7 +14,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "cartctl/app/pocket.h"
 #include "link/comms.h"
 
 namespace {
@@ -25,7 +29,9 @@ constexpr uint8_t CMD_POCKETSTATION_QUERY = 0x1F;
 constexpr uint8_t SERVICE_CARD = 1;
 constexpr uint16_t OLDEST_VERSION = 0x35;
 
-const char* const USAGE = "usage: cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH] [--timeout MS]\n";
+const char* const USAGE = "usage: cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH] [--timeout MS]\n"
+                          "       cartctl pocket-serial [NUMBER] | pocket-clock | pocket-rom FILE [--slot "
+                          "0|1] [--port ...] [--timeout MS]\n";
 // What a failed link call means, for people.
 const char* Failure(const comms::LinkRecord& link) {
   switch (comms::LastFailure(link)) {
@@ -147,13 +153,29 @@ int main(int argc, char** argv) {
   comms::LinkRecord link;
   link.settings[0] = 2;
   comms::ReadRegComms(link, 0);
-  if (argc < 2 || std::string(argv[1]) != "status") {
+  const std::string command = argc >= 2 ? argv[1] : "";
+  if (command != "status" && !cartctl::IsPocketCommand(command)) {
     std::fputs(USAGE, stderr);
     return 2;
   }
+  uint8_t slot = 1;
+  std::vector<std::string> words;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     std::optional<comms::PortSettings> port;
+    if (a == "--slot" && i + 1 < argc && cartctl::IsPocketCommand(command)) {
+      const std::string v = argv[++i];
+      if (v != "0" && v != "1") {
+        std::fputs(USAGE, stderr);
+        return 2;
+      }
+      slot = static_cast<uint8_t>(v == "1");
+      continue;
+    }
+    if (a.rfind("--", 0) != 0 && cartctl::IsPocketCommand(command)) {
+      words.push_back(a);
+      continue;
+    }
     if (a == "--port" && i + 1 < argc) {
       port = ParsePort(argv[++i], comms::CurrentPortSettings(link));
     } else if (a == "--timeout" && i + 1 < argc) {
@@ -169,7 +191,7 @@ int main(int argc, char** argv) {
     }
     comms::UsePortSettings(link, *port);
   }
-  const int rc = Status(link);
+  const int rc = command == "status" ? Status(link) : cartctl::RunPocketCommand(link, command, slot, words);
   comms::RestoreCommsPort(link);
   return rc;
 }
