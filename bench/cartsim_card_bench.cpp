@@ -20,7 +20,7 @@ std::unique_ptr<CardService> MakeService(const Console& console,
   options.in_memory = true;
   options.slots[1].pocketstation = true;
   options.pocketstation.step_limit = step_limit;
-  return CardService::Create(console, options);
+  return *CardService::Create(console, options);
 }
 
 void ListFullCard(benchmark::State& state) {

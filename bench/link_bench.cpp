@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/card_geometry.h"
+#include "link/commands.h"
 #include "link/tests/link_rig.h"
 
 namespace {
@@ -43,14 +45,14 @@ void ReadCardMemory(benchmark::State& state) {
     state.SkipWithError("no card service in this build");
     return;
   }
-  std::vector<uint8_t> card(131072);
+  std::vector<uint8_t> card(base::CARD_SIZE);
   if (!Select(rig.link, 1)) {
     state.SkipWithError("card service not selected");
     return;
   }
   for (auto _ : state) {
-    const bool ok = comms::SendMarvexComm(rig.link, 0x14) && comms::SendByte(rig.link, 0) &&
-                    comms::SendWord(rig.link, 0) && comms::SendDWord(rig.link, 131072) &&
+    const bool ok = comms::SendMarvexComm(rig.link, comms::CMD_READ_CARD_MEMORY) && comms::SendByte(rig.link, 0) &&
+                    comms::SendWord(rig.link, 0) && comms::SendDWord(rig.link, base::CARD_SIZE) &&
                     comms::RecBlock(rig.link, card) && comms::RecWord(rig.link) && comms::RecWord(rig.link);
     if (!ok) {
       state.SkipWithError("card memory read failed");
@@ -58,7 +60,7 @@ void ReadCardMemory(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(card.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 131072);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * base::CARD_SIZE));
   state.SetLabel(linktest::WayName(static_cast<Way>(state.range(0))));
 }
 

@@ -39,7 +39,7 @@ BENCHMARK(BM_Utf8ToShiftJisLine);
 void BM_DibToImage(benchmark::State& state) {
   platform::DibFormat format;
   format.width = 1024;
-  format.height = 512;
+  format.rows = 512;
   format.bit_count = static_cast<uint16_t>(state.range(0));
   std::vector<uint8_t> bits(format.ImageSize());
   for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 7);

@@ -1,6 +1,7 @@
 // Whole-process encode of a 10-minute 44.1 kHz mono WAV (26,460,000
-// samples): spuenc to VAG against ffmpeg's IMA ADPCM encoder on the same
-// file, in the same run. Compare the medians.
+// samples): spuenc to VAG, in the default mode and with -Q, against
+// ffmpeg's IMA ADPCM encoder on the same file, in the same run. Compare
+// the medians.
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,11 @@ void BM_SpuencTenMinutes(benchmark::State& state) {
   RunCommand(state, "'" SPUENC_BINARY "' -H '" + wav.string() + "' > /dev/null");
 }
 
+void BM_SpuencQualityTenMinutes(benchmark::State& state) {
+  const fs::path wav = WorkDir() / "ten_minutes.wav";
+  RunCommand(state, "'" SPUENC_BINARY "' -Q -H '" + wav.string() + "' > /dev/null");
+}
+
 void BM_FfmpegImaAdpcmTenMinutes(benchmark::State& state) {
   if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) {
     state.SkipWithError("ffmpeg is not installed");
@@ -50,6 +56,11 @@ void BM_FfmpegImaAdpcmTenMinutes(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SpuencTenMinutes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_SpuencQualityTenMinutes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK(BM_FfmpegImaAdpcmTenMinutes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

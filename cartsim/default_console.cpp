@@ -16,29 +16,24 @@ namespace {
 // Picture files beyond this are refused before reading.
 constexpr size_t MAX_PICTURE_FILE = 64u << 20;
 
-bool Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return false;
-}
-
-bool InstallFrameGrabber(Console& console, const ConsoleOptions& options, std::string* error) {
+base::Status InstallFrameGrabber(Console& console, const ConsoleOptions& options) {
   Picture picture;
   if (options.picture_path.empty()) {
     picture = TestPattern();
   } else {
     std::string why;
     const auto file = base::ReadWholeFile(options.picture_path, MAX_PICTURE_FILE, &why);
-    if (!file) return Fail(error, options.picture_path + ": " + why);
-    auto decoded = DecodePicture(*file, &why);
-    if (!decoded) return Fail(error, options.picture_path + ": " + why);
+    if (!file) return base::Error(base::ErrorCode::Io, options.picture_path + ": " + why);
+    auto decoded = DecodePicture(*file);
+    if (!decoded) return decoded.Failure().In(options.picture_path);
     picture = std::move(*decoded);
   }
   console.Install(SERVICE_FRAME,
                   std::make_unique<FrameService>(console, FrameFromPicture(picture, options.frame_depth)));
-  return true;
+  return {};
 }
 
-bool InstallSoundMemory(Console& console, const ConsoleOptions& options, std::string* error) {
+base::Status InstallSoundMemory(Console& console, const ConsoleOptions& options) {
   std::vector<uint8_t> memory;
   if (options.sound_path.empty()) {
     memory = MakeDemoSoundMemory();
@@ -46,16 +41,16 @@ bool InstallSoundMemory(Console& console, const ConsoleOptions& options, std::st
     std::string why;
     // One byte more than allowed, so that a longer file is told apart.
     const auto file = base::ReadWholeFile(options.sound_path, SOUND_MEMORY_SIZE + 1, &why);
-    if (!file) return Fail(error, options.sound_path + ": " + why);
-    auto loaded = SoundMemoryFromSbd(*file, &why);
-    if (!loaded) return Fail(error, options.sound_path + ": " + why);
+    if (!file) return base::Error(base::ErrorCode::Io, options.sound_path + ": " + why);
+    auto loaded = SoundMemoryFromSbd(*file);
+    if (!loaded) return loaded.Failure().In(options.sound_path);
     memory = std::move(*loaded);
   }
   console.Install(SERVICE_SOUND, std::make_unique<SoundService>(std::move(memory)));
-  return true;
+  return {};
 }
 
-bool InstallCardManager(Console& console, const ConsoleOptions& options, std::string* error) {
+base::Status InstallCardManager(Console& console, const ConsoleOptions& options) {
   CardServiceOptions card;
   for (size_t slot = 0; slot < CardService::SLOTS; ++slot) {
     card.slots[slot].inserted = options.card_inserted[slot];
@@ -69,29 +64,29 @@ bool InstallCardManager(Console& console, const ConsoleOptions& options, std::st
       std::string why;
       // One byte more than a state file, so that a longer file is told apart.
       const auto file = base::ReadWholeFile(options.pocket_state_path, POCKET_STATE_SIZE + 1, &why);
-      if (!file) return Fail(error, options.pocket_state_path + ": " + why);
+      if (!file) return base::Error(base::ErrorCode::Io, options.pocket_state_path + ": " + why);
       const auto state = DecodePocketState(*file);
-      if (!state) return Fail(error, options.pocket_state_path + ": " + state.Failure().Message());
+      if (!state) return state.Failure().In(options.pocket_state_path);
       card.pocketstation.serial_word = state->serial_word;
       card.pocketstation.clock_offset = state->clock_offset;
     }
     card.pocketstation.state_path = options.pocket_state_path;
   }
-  auto service = CardService::Create(console, card, error);
-  if (!service) return false;
-  console.Install(SERVICE_CARD, std::move(service));
-  return true;
+  auto service = CardService::Create(console, card);
+  if (!service) return service.Failure();
+  console.Install(SERVICE_CARD, std::move(*service));
+  return {};
 }
 
 } // namespace
 
-std::unique_ptr<Console> BuildDefaultConsole(const ConsoleOptions& options, std::string* error) {
+base::Result<std::unique_ptr<Console>> BuildDefaultConsole(const ConsoleOptions& options) {
   auto console = std::make_unique<Console>();
   console->version = options.version;
   console->faults = options.faults;
-  if (!InstallFrameGrabber(*console, options, error)) return nullptr;
-  if (!InstallSoundMemory(*console, options, error)) return nullptr;
-  if (!InstallCardManager(*console, options, error)) return nullptr;
+  for (const auto install : {InstallFrameGrabber, InstallSoundMemory, InstallCardManager}) {
+    if (const base::Status done = install(*console, options); !done) return done.Failure();
+  }
   for (size_t n = 0; n < options.service_states.size(); ++n)
     console->SetServiceState(static_cast<uint8_t>(n), options.service_states[n]);
   return console;

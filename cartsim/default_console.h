@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "cartsim/console.h"
 
 namespace cartsim {
@@ -51,7 +52,7 @@ struct ConsoleOptions {
   }
 };
 
-// The console, or nothing with `error` set when a named file cannot be used.
-std::unique_ptr<Console> BuildDefaultConsole(const ConsoleOptions& options, std::string* error = nullptr);
+// The console, or an error naming the file that cannot be used.
+base::Result<std::unique_ptr<Console>> BuildDefaultConsole(const ConsoleOptions& options);
 
 } // namespace cartsim

@@ -16,13 +16,14 @@
 
 #include "cartsim/console.h"
 #include "cartsim/firmware_port.h"
+#include "link/commands.h"
 
 namespace cartsim {
 
-inline constexpr uint8_t CMD_SELECT_SERVICE = 0x01;
-inline constexpr uint8_t CMD_LEAVE_SERVICE = 0x02;
-inline constexpr uint8_t CMD_VERSION = 0x0F;
-inline constexpr uint8_t FIRST_SERVICE_CODE = 0x11;
+using comms::CMD_LEAVE_SERVICE;
+using comms::CMD_SELECT_SERVICE;
+using comms::CMD_VERSION;
+using comms::FIRST_SERVICE_CODE;
 
 class Firmware {
 public:

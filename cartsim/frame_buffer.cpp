@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/byte_io.h"
+#include "base/bmp.h"
+#include "base/integer_text.h"
 
 namespace cartsim {
 
@@ -13,40 +14,27 @@ namespace {
 // cannot make us allocate without bound.
 constexpr int64_t MAX_PICTURE_PIXELS = 4096 * 4096;
 
-std::optional<Picture> Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return std::nullopt;
-}
+base::Error Fail(base::ErrorCode code, std::string message) { return base::Error(code, std::move(message)); }
 
-std::optional<Picture> DecodeBmp(std::span<const uint8_t> file, std::string* error) {
-  base::ByteReader r(file);
-  if (!r.Skip(10)) return Fail(error, "BMP file too short");
-  const auto data_offset = r.ReadU32LE();
-  const auto header_size = r.ReadU32LE();
-  const auto width = r.ReadU32LE();
-  const auto height = r.ReadU32LE();
-  const auto planes = r.ReadU16LE();
-  const auto bits = r.ReadU16LE();
-  const auto compression = r.ReadU32LE();
-  if (!data_offset || !header_size || !width || !height || !planes || !bits || !compression)
-    return Fail(error, "BMP file too short");
-  if (*header_size < 40) return Fail(error, "unsupported BMP header");
-  if (*planes != 1 || (*bits != 24 && *bits != 32) ||
-      (*compression != 0 && !(*compression == 3 && *bits == 32)))
-    return Fail(error, "only uncompressed 24-bit and 32-bit BMP pictures are supported");
-  const int32_t w = static_cast<int32_t>(*width);
-  int32_t h = static_cast<int32_t>(*height);
-  const bool top_down = h < 0;
-  if (top_down) h = h == INT32_MIN ? 0 : -h;
-  if (w <= 0 || h <= 0 || int64_t{w} * h > MAX_PICTURE_PIXELS) return Fail(error, "bad BMP picture size");
-  const size_t bytes_per_pixel = *bits / 8;
-  const size_t stride = (static_cast<size_t>(w) * bytes_per_pixel + 3) & ~size_t{3};
-  if (*data_offset > file.size() || stride * h > file.size() - *data_offset)
-    return Fail(error, "BMP pixel data is cut short: expected " + std::to_string(stride * h) + " bytes");
+base::Result<Picture> DecodeBmp(std::span<const uint8_t> file) {
+  const base::Result<base::BmpLayout> layout = base::ReadBmpFile(file);
+  if (!layout) return layout.Failure();
+  const uint16_t bits = layout->bit_count;
+  if ((bits != 24 && bits != 32) || (layout->compression != 0 && !(layout->compression == 3 && bits == 32)))
+    return Fail(base::ErrorCode::Unsupported,
+                "only uncompressed 24-bit and 32-bit BMP pictures are supported");
+  const int32_t w = layout->width;
+  if (layout->rows > uint32_t{INT32_MAX} || int64_t{w} * layout->rows > MAX_PICTURE_PIXELS)
+    return Fail(base::ErrorCode::BadFormat, "bad BMP picture size");
+  const int32_t h = static_cast<int32_t>(layout->rows);
+  const bool top_down = layout->row_order == base::BmpRowOrder::TopDown;
+  const size_t bytes_per_pixel = bits / 8;
+  const size_t stride = layout->Stride();
+  const uint32_t data_offset = layout->pixel_offset;
   Picture picture{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3)};
   for (int32_t row = 0; row < h; ++row) {
     const int32_t src_row = top_down ? row : h - 1 - row;
-    const uint8_t* src = file.data() + *data_offset + stride * src_row;
+    const uint8_t* src = file.data() + data_offset + stride * src_row;
     uint8_t* dst = picture.rgb.data() + static_cast<size_t>(row) * w * 3;
     for (int32_t x = 0; x < w; ++x, src += bytes_per_pixel, dst += 3) {
       dst[0] = src[2];
@@ -67,30 +55,31 @@ std::optional<int64_t> PpmNumber(std::span<const uint8_t> file, size_t& pos) {
     }
     break;
   }
-  int64_t value = 0;
-  size_t digits = 0;
-  while (pos < file.size() && std::isdigit(file[pos]) && digits < 9) {
-    value = value * 10 + (file[pos] - '0');
-    ++pos;
-    ++digits;
-  }
-  if (digits == 0 || (pos < file.size() && std::isdigit(file[pos]))) return std::nullopt;
-  return value;
+  const size_t start = pos;
+  while (pos < file.size() && std::isdigit(file[pos])) ++pos;
+  // Nine digits at most: a field of a real picture is far smaller.
+  if (pos - start > 9) return std::nullopt;
+  const auto value = base::ParseInteger<int64_t>(
+      std::string_view(reinterpret_cast<const char*>(file.data()) + start, pos - start));
+  return value ? std::optional<int64_t>(*value) : std::nullopt;
 }
 
-std::optional<Picture> DecodePpm(std::span<const uint8_t> file, std::string* error) {
+base::Result<Picture> DecodePpm(std::span<const uint8_t> file) {
   size_t pos = 2;
   const auto w = PpmNumber(file, pos);
   const auto h = PpmNumber(file, pos);
   const auto max = PpmNumber(file, pos);
   if (!w || !h || !max || pos >= file.size() || !std::isspace(file[pos]))
-    return Fail(error, "bad PPM header");
+    return Fail(base::ErrorCode::BadFormat, "bad PPM header");
   ++pos;
-  if (*max != 255) return Fail(error, "only PPM pictures with maximum value 255 are supported");
-  if (*w <= 0 || *h <= 0 || *w * *h > MAX_PICTURE_PIXELS) return Fail(error, "bad PPM picture size");
+  if (*max != 255)
+    return Fail(base::ErrorCode::Unsupported, "only PPM pictures with maximum value 255 are supported");
+  if (*w <= 0 || *h <= 0 || *w * *h > MAX_PICTURE_PIXELS)
+    return Fail(base::ErrorCode::BadFormat, "bad PPM picture size");
   const size_t size = static_cast<size_t>(*w * *h * 3);
   if (file.size() - pos < size)
-    return Fail(error, "PPM pixel data is cut short: expected " + std::to_string(size) + " bytes");
+    return Fail(base::ErrorCode::Truncated,
+                "PPM pixel data is cut short: expected " + std::to_string(size) + " bytes");
   Picture picture{static_cast<int>(*w), static_cast<int>(*h),
                   std::vector<uint8_t>(file.begin() + pos, file.begin() + pos + size)};
   return picture;
@@ -98,10 +87,10 @@ std::optional<Picture> DecodePpm(std::span<const uint8_t> file, std::string* err
 
 } // namespace
 
-std::optional<Picture> DecodePicture(std::span<const uint8_t> file, std::string* error) {
-  if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return DecodeBmp(file, error);
-  if (file.size() >= 2 && file[0] == 'P' && file[1] == '6') return DecodePpm(file, error);
-  return Fail(error, "not a BMP or binary PPM picture");
+base::Result<Picture> DecodePicture(std::span<const uint8_t> file) {
+  if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return DecodeBmp(file);
+  if (file.size() >= 2 && file[0] == 'P' && file[1] == '6') return DecodePpm(file);
+  return Fail(base::ErrorCode::BadFormat, "not a BMP or binary PPM picture");
 }
 
 FrameBuffer FrameFromPicture(const Picture& picture, FrameDepth depth) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "cartsim/default_console.h"
 
 namespace cartsim {
@@ -41,9 +42,9 @@ struct Picture {
 };
 
 // Decodes an uncompressed BMP (24 or 32 bits per pixel, either row order)
-// or a binary PPM (P6, maximum value 255). Nothing, with `error` set, for
-// anything else or a damaged file.
-std::optional<Picture> DecodePicture(std::span<const uint8_t> file, std::string* error = nullptr);
+// or a binary PPM (P6, maximum value 255). An error for anything else or a
+// damaged file.
+base::Result<Picture> DecodePicture(std::span<const uint8_t> file);
 
 // Puts the picture at the top-left corner of the frame buffer in the given
 // depth and sets the display mode to it. Parts that do not fit (wider than

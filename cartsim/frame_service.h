@@ -14,11 +14,12 @@
 
 #include "cartsim/frame_buffer.h"
 #include "cartsim/service.h"
+#include "link/commands.h"
 
 namespace cartsim {
 
-inline constexpr uint8_t CMD_READ_FRAME_AREA = 0x11;
-inline constexpr uint8_t CMD_DISPLAY_MODE = 0x13;
+using comms::CMD_DISPLAY_MODE;
+using comms::CMD_READ_FRAME_AREA;
 // Widest area read 0x11 serves, in words: 1024 pixels of 24 bits.
 inline constexpr int MAX_READ_WORDS = FRAME_WIDTH * 3 / 2;
 

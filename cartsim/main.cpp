@@ -30,11 +30,12 @@ int main(int argc, char** argv) {
     std::fputs(cartsim::SERVER_USAGE, stdout);
     return 0;
   }
-  auto console = cartsim::BuildDefaultConsole(options->console, &error);
-  if (!console) {
-    std::fprintf(stderr, "cartsim: %s\n", error.c_str());
+  auto built = cartsim::BuildDefaultConsole(options->console);
+  if (!built) {
+    std::fprintf(stderr, "cartsim: %s\n", built.Failure().Message().c_str());
     return 1;
   }
+  const std::unique_ptr<cartsim::Console> console = std::move(*built);
   cartsim::Server server(*console);
   if (options->tcp && !server.ListenTcp(options->tcp_host, options->tcp_port, &error)) {
     std::fprintf(stderr, "cartsim: %s\n", error.c_str());

@@ -1,6 +1,6 @@
 #include "cartsim/server_options.h"
 
-#include <charconv>
+#include "base/integer_text.h"
 
 namespace cartsim {
 
@@ -42,10 +42,9 @@ const char* const SERVER_USAGE =
 namespace {
 
 template <typename T> std::optional<T> Number(const std::string& text, int base = 10) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  const auto value =
+      base::ParseInteger<T>(text, base == 16 ? base::Radix::Hexadecimal : base::Radix::Decimal);
+  return value ? std::optional<T>(*value) : std::nullopt;
 }
 
 } // namespace

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "cartsim/firmware_port.h"
+#include "link/commands.h"
 
 namespace cartsim {
 
 // Service numbers of command 0x01.
-inline constexpr uint8_t SERVICE_CARD = 1;
-inline constexpr uint8_t SERVICE_FRAME = 2;
-inline constexpr uint8_t SERVICE_SOUND = 6;
+using comms::SERVICE_CARD;
+using comms::SERVICE_FRAME;
+using comms::SERVICE_SOUND;
 
 class Console;
 

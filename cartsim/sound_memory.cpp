@@ -5,17 +5,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "spuenc/core/adpcm_block.h"
 #include "spuenc/core/adpcm_encoder.h"
 
 namespace cartsim {
 
 namespace {
 
-constexpr uint8_t FLAG_END = 0x01;
-constexpr uint8_t FLAG_REPEAT = 0x02;
-constexpr uint8_t FLAG_LOOP_START = 0x04;
-constexpr size_t BLOCK = 16;
-constexpr size_t SAMPLES_PER_BLOCK = 28;
+using adpcm::FLAG_END;
+using adpcm::FLAG_LOOP_START;
+using adpcm::FLAG_REPEAT;
+constexpr size_t BLOCK = adpcm::BLOCK_BYTES;
+constexpr size_t SAMPLES_PER_BLOCK = adpcm::SAMPLES_PER_BLOCK;
 
 } // namespace
 
@@ -57,12 +58,12 @@ std::vector<uint8_t> MakeDemoSoundMemory(std::vector<DemoSample>* samples) {
   return memory;
 }
 
-std::optional<std::vector<uint8_t>> SoundMemoryFromSbd(std::span<const uint8_t> file, std::string* error) {
+base::Result<std::vector<uint8_t>> SoundMemoryFromSbd(std::span<const uint8_t> file) {
   if (file.size() != SOUND_MEMORY_SIZE) {
-    if (error)
-      *error = "an SBD file holds exactly " + std::to_string(SOUND_MEMORY_SIZE) + " bytes, this one " +
-               std::to_string(file.size());
-    return std::nullopt;
+    return base::Error(file.size() < SOUND_MEMORY_SIZE ? base::ErrorCode::Truncated
+                                                       : base::ErrorCode::TooLarge,
+                       "an SBD file holds exactly " + std::to_string(SOUND_MEMORY_SIZE) +
+                           " bytes, this one " + std::to_string(file.size()));
   }
   return std::vector<uint8_t>(file.begin(), file.end());
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 namespace cartsim {
 
 inline constexpr size_t SOUND_MEMORY_SIZE = 524288;
@@ -32,7 +34,6 @@ struct DemoSample {
 std::vector<uint8_t> MakeDemoSoundMemory(std::vector<DemoSample>* samples = nullptr);
 
 // An SBD file is the sound memory byte for byte: exactly 524288 bytes.
-std::optional<std::vector<uint8_t>> SoundMemoryFromSbd(std::span<const uint8_t> file,
-                                                       std::string* error = nullptr);
+base::Result<std::vector<uint8_t>> SoundMemoryFromSbd(std::span<const uint8_t> file);
 
 } // namespace cartsim

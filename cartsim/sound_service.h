@@ -11,10 +11,11 @@
 
 #include "cartsim/service.h"
 #include "cartsim/sound_memory.h"
+#include "link/commands.h"
 
 namespace cartsim {
 
-inline constexpr uint8_t CMD_READ_SOUND_MEMORY = 0x1E;
+using comms::CMD_READ_SOUND_MEMORY;
 
 class SoundService final : public Service {
 public:

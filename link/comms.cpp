@@ -39,7 +39,7 @@ WaitRules RulesOf(LinkRecord& link) {
 bool Fail(LinkRecord& link, LinkFailure why) {
   if (link.port) {
     link.port->Close();
-    link.port->last_failure = static_cast<uint8_t>(why);
+    link.port->last_failure = why;
   }
   return false;
 }
@@ -129,7 +129,7 @@ bool StartCommand(LinkRecord& link, uint8_t code) {
 
 bool OpenPort(LinkRecord& link) {
   LinkPort& port = PortOf(link);
-  port.last_failure = static_cast<uint8_t>(LinkFailure::None);
+  port.last_failure = LinkFailure::None;
   if (port.Open(TimeoutOf(link))) return true;
   return NotOpen(link);
 }
@@ -159,9 +159,9 @@ bool SendMarvexComm(LinkRecord& link, uint8_t code) {
   // one fresh try on a new connection.
   const bool was_open = port.IsOpen();
   if (!was_open && !OpenPort(link)) return false;
-  port.last_failure = static_cast<uint8_t>(LinkFailure::None);
+  port.last_failure = LinkFailure::None;
   if (StartCommand(link, code)) return true;
-  if (!was_open || port.last_failure != static_cast<uint8_t>(LinkFailure::Dropped)) return false;
+  if (!was_open || port.last_failure != LinkFailure::Dropped) return false;
   if (!OpenPort(link)) return false;
   return StartCommand(link, code);
 }
@@ -230,7 +230,7 @@ PortSettings CurrentPortSettings(const LinkRecord& link) {
 void UsePortSettings(LinkRecord& link, const PortSettings& settings) { PortOf(link).SetPending(settings); }
 
 LinkFailure LastFailure(const LinkRecord& link) {
-  return link.port ? static_cast<LinkFailure>(link.port->last_failure) : LinkFailure::None;
+  return link.port ? link.port->last_failure : LinkFailure::None;
 }
 
 std::string PortError(const LinkRecord& link) { return link.port ? link.port->Error() : std::string(); }

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "link/comms_api.h"
+#include "link/link_failure.h"
 #include "link/port_settings.h"
 
 namespace comms {
@@ -93,14 +94,6 @@ COMMS_API void UsePortSettings(LinkRecord& link, const PortSettings& settings);
 COMMS_API std::string PortError(const LinkRecord& link);
 
 // Why the last failing call failed.
-enum class LinkFailure : uint8_t {
-  None,
-  NotOpen,   // the port could not be opened
-  TimedOut,  // the cartridge did not answer within the time-out
-  Cancelled, // a cancel flag was set
-  Dropped,   // the connection broke
-  Protocol,  // the other end does not speak this link's protocol
-};
 COMMS_API LinkFailure LastFailure(const LinkRecord& link);
 
 } // namespace comms

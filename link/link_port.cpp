@@ -71,8 +71,12 @@ void LinkPort::Close() {
 
 bool LinkPort::OpenBuiltIn() {
   if (!m_console) {
-    m_console = cartsim::BuildDefaultConsole(cartsim::ConsoleOptions{}, &m_error);
-    if (!m_console) return false;
+    auto built = cartsim::BuildDefaultConsole(cartsim::ConsoleOptions{});
+    if (!built) {
+      m_error = built.Failure().Message();
+      return false;
+    }
+    m_console = std::move(*built);
   }
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "link/channel.h"
+#include "link/link_failure.h"
 #include "link/port_settings.h"
 
 namespace cartsim {
@@ -45,8 +46,8 @@ public:
   uint8_t NextSeq() { return ++m_seq; }
   const std::string& Error() const { return m_error; }
 
-  // Why the last call on this port failed (LinkFailure of comms.h).
-  uint8_t last_failure = 0;
+  // Why the last call on this port failed.
+  LinkFailure last_failure = LinkFailure::None;
 
 private:
   bool OpenBuiltIn();

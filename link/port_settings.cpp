@@ -1,7 +1,6 @@
 #include "link/port_settings.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/file_io.h"
+#include "base/integer_text.h"
 
 namespace comms {
 
@@ -23,13 +23,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
-}
-
-template <typename T> std::optional<T> ParseNumber(std::string_view text) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 // A value as the file holds it, in quotes, cut short when it is long.
@@ -114,13 +107,13 @@ base::Result<PortSettings> ReadPortSettingsText(std::string_view text) {
     } else if (key == "host") {
       s.host = value;
     } else if (key == "port") {
-      const auto port = ParseNumber<uint16_t>(value);
+      const auto port = base::ParseInteger<uint16_t>(value);
       if (!port) return damaged("expected a port number up to 65535, found " + Quoted(value));
       s.tcp_port = *port;
     } else if (key == "socket") {
       s.socket_path = value;
     } else if (key == "timeout") {
-      const auto timeout = ParseNumber<uint32_t>(value);
+      const auto timeout = base::ParseInteger<uint32_t>(value);
       if (!timeout) return damaged("expected a time-out in milliseconds, found " + Quoted(value));
       s.timeout_ms = *timeout;
     } else {
@@ -178,20 +171,22 @@ LoadedPortSettings LoadPortSettingsChecked(const std::string& path) {
 
 PortSettings LoadPortSettings(const std::string& path) { return LoadPortSettingsChecked(path).settings; }
 
-bool SavePortSettings(const PortSettings& settings, std::string* error, const std::string& path) {
-  auto fail = [&](std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-  };
-  if (const auto why = ValidatePortSettings(settings)) return fail(*why);
-  if (path.empty()) return fail("no configuration folder: neither XDG_CONFIG_HOME nor HOME is set");
+base::Status SavePortSettings(const PortSettings& settings, const std::string& path) {
+  if (const auto why = ValidatePortSettings(settings)) return base::Error(base::ErrorCode::BadValue, *why);
+  if (path.empty())
+    return base::Error(base::ErrorCode::NotFound,
+                       "no configuration folder: neither XDG_CONFIG_HOME nor HOME is set");
   // Create the missing folders, each private to the user.
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     const std::string folder = path.substr(0, slash);
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create " + folder);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      return base::Error(base::ErrorCode::Io, "cannot create " + folder);
   }
   const std::string text = FormatPortSettings(settings);
-  return base::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error);
+  std::string why;
+  if (!base::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, &why))
+    return base::Error(base::ErrorCode::Io, why);
+  return {};
 }
 
 std::string DescribePort(const PortSettings& s) {

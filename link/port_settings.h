@@ -77,8 +77,8 @@ struct LoadedPortSettings {
 COMMS_API LoadedPortSettings LoadPortSettingsChecked(const std::string& path = PortSettingsPath());
 COMMS_API PortSettings LoadPortSettings(const std::string& path = PortSettingsPath());
 // Validates, creates the folder when needed and replaces the file atomically.
-COMMS_API bool SavePortSettings(const PortSettings& settings, std::string* error = nullptr,
-                                const std::string& path = PortSettingsPath());
+COMMS_API base::Status SavePortSettings(const PortSettings& settings,
+                                        const std::string& path = PortSettingsPath());
 
 // Short text for people: "built-in simulated cartridge", "tcp 127.0.0.1:7540", ...
 COMMS_API std::string DescribePort(const PortSettings& settings);

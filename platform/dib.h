@@ -3,43 +3,29 @@
 // Device-independent bitmaps, as the suite's pictures and icons keep them,
 // and a widget that shows one.
 //
-// A DIB is an info header (40 bytes, little-endian: size, width, height,
-// planes, bit count, compression, image size, x/y resolution, colours
-// used, colours important) followed by its palette (4 bytes per entry:
-// blue, green, red, 0), and the pixel rows. Rows are padded to 4 bytes and
-// stored bottom-up when the height is positive, top-down when negative.
+// A DIB is a BMP file without its file header: an info header and palette
+// (base/bmp.h reads them), and the pixel rows, which may live elsewhere.
 // Supported: uncompressed 1-, 4- and 8-bit with palette, 16-bit 5-5-5
 // (bit 15 unused, blue in the low bits), 24-bit (blue, green, red).
 
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
 #include <QImage>
 #include <QWidget>
 
+#include "base/bmp.h"
+#include "base/error.h"
+
 namespace platform {
 
-inline constexpr size_t DIB_INFO_HEADER_SIZE = 40;
+using DibFormat = base::BmpLayout;
 
-struct DibFormat {
-  int32_t width = 0;
-  int32_t height = 0; // positive: bottom-up rows
-  uint16_t bit_count = 0;
-  std::vector<uint32_t> palette; // 0x00RRGGBB per entry
-
-  uint32_t Rows() const { return static_cast<uint32_t>(height < 0 ? -int64_t{height} : height); }
-  // Bytes per stored row, padded to 4.
-  size_t Stride() const { return ((size_t(width) * bit_count + 31) / 32) * 4; }
-  size_t ImageSize() const { return Stride() * Rows(); }
-};
-
-// Reads the info header and palette. Nothing, with `error` set, when the
-// header is short, compressed, of an unsupported depth or of a size over
-// 16384 pixels either way, or when the palette is cut short.
-std::optional<DibFormat> ParseDibHeader(std::span<const uint8_t> info, std::string* error = nullptr);
+// Reads the info header and palette. An error when the header is short,
+// compressed, of an unsupported depth or of a size over 16384 pixels either
+// way, or when the palette is cut short.
+base::Result<DibFormat> ParseDibHeader(std::span<const uint8_t> info);
 
 // The picture as an image, top row first. Nothing when `bits` is shorter
 // than the format needs. A palette index past the palette shows black.

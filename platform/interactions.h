@@ -38,6 +38,7 @@ struct FileRequest {
   bool overwrite_prompt = false;   // ask before an existing file is chosen for a save
   bool must_exist = false;         // accept only existing files
   bool read_only = false;          // read-only box starts checked where the chooser has one
+  bool folder = false;             // choose an existing folder instead of a file (filters unused)
 };
 
 class Interactions {

@@ -86,9 +86,12 @@ Answer QtInteractions::MessageBox(QWidget* owner, const std::string& caption, co
 
 std::optional<std::string> QtInteractions::ChooseFile(QWidget* owner, const FileRequest& request) {
   QFileDialog dialog(owner, QString::fromStdString(request.title));
-  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(request.must_exist && !request.save ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setAcceptMode(request.save && !request.folder ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.folder                        ? QFileDialog::Directory
+                     : request.must_exist && !request.save ? QFileDialog::ExistingFile
+                                                           : QFileDialog::AnyFile);
   QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
+  if (request.folder) options |= QFileDialog::ShowDirsOnly;
   if (!request.overwrite_prompt) options |= QFileDialog::DontConfirmOverwrite;
   dialog.setOptions(options);
   WidenColumns(dialog);

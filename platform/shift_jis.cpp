@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include "base/shift_jis_lead.h"
+
 namespace platform {
 namespace {
 
@@ -43,10 +45,7 @@ private:
   iconv_t m_cd;
 };
 
-bool IsLeadByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+bool IsLeadByte(char c) { return base::IsShiftJisLeadByte(static_cast<uint8_t>(c)); }
 
 bool IsTrailByte(char c) {
   const auto b = static_cast<unsigned char>(c);

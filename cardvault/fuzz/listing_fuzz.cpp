@@ -41,7 +41,8 @@ public:
       if (!port.ReadByte(number)) return;
     }
     if (m_at >= m_data.size()) return;
-    const size_t length = std::min<size_t>(m_data[m_at++], m_data.size() - m_at);
+    const size_t wanted = m_data[m_at++];
+    const size_t length = std::min(wanted, m_data.size() - m_at);
     port.WriteBytes(std::span(m_data).subspan(m_at, length));
     m_at += length;
   }

@@ -226,7 +226,9 @@ TEST_F(CardWindowTest, UploadFileRefusalsAndOverwrite) {
   const std::string existing = m_rig->Files(0)[1].name;
 
   // A name header alone is not MC data; Retry asks again, Cancel ends.
-  std::ofstream(folder.Path("short.sav")).write(existing.c_str(), 54);
+  std::string header = existing;
+  header.resize(54, '\0');
+  std::ofstream(folder.Path("short.sav"), std::ios::binary).write(header.data(), 54);
   m_ui.QueueFile(folder.Path("short.sav"));
   m_ui.QueueAnswer(Answer::Retry);
   m_ui.QueueFile(std::nullopt);

@@ -10,23 +10,27 @@
 // is damaged, where and why. Exit status: 0 the link works, 1 it does not,
 // 2 bad command line.
 
-#include <charconv>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/integer_text.h"
 #include "cartctl/app/pocket.h"
+#include "link/commands.h"
 #include "link/comms.h"
 
 namespace {
 
-constexpr uint8_t CMD_SELECT_SERVICE = 0x01;
-constexpr uint8_t CMD_LEAVE_SERVICE = 0x02;
-constexpr uint8_t CMD_VERSION = 0x0F;
-constexpr uint8_t CMD_CARD_STATUS = 0x11;
-constexpr uint8_t CMD_POCKETSTATION_QUERY = 0x1F;
-constexpr uint8_t SERVICE_CARD = 1;
+using comms::CMD_CARD_STATUS;
+using comms::CMD_LEAVE_SERVICE;
+using comms::CMD_POCKET_QUERY;
+using comms::CMD_SELECT_SERVICE;
+using comms::CMD_VERSION;
+using comms::SERVICE_CARD;
+
 constexpr uint16_t OLDEST_VERSION = 0x35;
 
 const char* const USAGE = "usage: cartctl status [--port builtin|tcp:HOST:PORT|unix:PATH] [--timeout MS]\n"
@@ -50,6 +54,15 @@ const char* Failure(const comms::LinkRecord& link) {
   return "link failure";
 }
 
+// The digits of a TCP port as this command has always taken them: blanks
+// and one '+' may come first. A '-' is refused outright (it used to wrap
+// round to a huge number and be refused for that).
+std::string_view PortDigits(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  return text;
+}
+
 std::optional<comms::PortSettings> ParsePort(const std::string& port_text, comms::PortSettings s) {
   if (port_text == "builtin") {
     s.transport = comms::Transport::BuiltIn;
@@ -58,16 +71,9 @@ std::optional<comms::PortSettings> ParsePort(const std::string& port_text, comms
     if (colon <= 4) return std::nullopt;
     s.transport = comms::Transport::Tcp;
     s.host = port_text.substr(4, colon - 4);
-    unsigned long port = 0;
-    try {
-      size_t used = 0;
-      port = std::stoul(port_text.substr(colon + 1), &used);
-      if (used != port_text.size() - colon - 1) return std::nullopt;
-    } catch (...) {
-      return std::nullopt;
-    }
-    if (port == 0 || port > 65535) return std::nullopt;
-    s.tcp_port = static_cast<uint16_t>(port);
+    const base::Result<uint16_t> port = base::ParseInteger<uint16_t>(PortDigits(port_text.substr(colon + 1)));
+    if (!port || *port == 0) return std::nullopt;
+    s.tcp_port = *port;
   } else if (port_text.rfind("unix:", 0) == 0) {
     s.transport = comms::Transport::Unix;
     s.socket_path = port_text.substr(5);
@@ -131,7 +137,7 @@ int Status(comms::LinkRecord& link) {
     std::string line = DescribeCard(*status) + " (status " + Hex4(*status) + ")";
     std::optional<uint8_t> flag;
     std::optional<uint16_t> query_status;
-    if (comms::SendMarvexComm(link, CMD_POCKETSTATION_QUERY) && comms::SendByte(link, slot)) {
+    if (comms::SendMarvexComm(link, CMD_POCKET_QUERY) && comms::SendByte(link, slot)) {
       flag = comms::RecByte(link);
       if (flag) query_status = comms::RecWord(link);
     }
@@ -180,10 +186,9 @@ int main(int argc, char** argv) {
       port = ParsePort(argv[++i], comms::CurrentPortSettings(link));
     } else if (a == "--timeout" && i + 1 < argc) {
       port = comms::CurrentPortSettings(link);
-      const std::string text = argv[++i];
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port->timeout_ms);
-      if (ec != std::errc() || end != text.data() + text.size() || comms::ValidatePortSettings(*port))
-        port.reset();
+      const base::Result<uint32_t> timeout = base::ParseInteger<uint32_t>(argv[++i]);
+      if (timeout) port->timeout_ms = *timeout;
+      if (!timeout || comms::ValidatePortSettings(*port)) port.reset();
     }
     if (!port) {
       std::fputs(USAGE, stderr);

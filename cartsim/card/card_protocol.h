@@ -40,19 +40,22 @@
 #include <cstdint>
 #include <span>
 
+#include "link/commands.h"
+#include "link/protocol.h"
+
 namespace cartsim {
 
-inline constexpr uint8_t CMD_CARD_STATUS = 0x11;
-inline constexpr uint8_t CMD_CARD_CHANGE_POLL = 0x13;
-inline constexpr uint8_t CMD_READ_CARD_MEMORY = 0x14;
-inline constexpr uint8_t CMD_WRITE_CARD_MEMORY = 0x15;
-inline constexpr uint8_t CMD_END_CARD_WRITE = 0x16;
-inline constexpr uint8_t CMD_READ_FILE = 0x18;
-inline constexpr uint8_t CMD_WRITE_FILE = 0x19;
-inline constexpr uint8_t CMD_DELETE_FILE = 0x1A;
-inline constexpr uint8_t CMD_READ_DIRECTORY = 0x1C;
-inline constexpr uint8_t CMD_POCKET_EXCHANGE = 0x1E;
-inline constexpr uint8_t CMD_POCKET_QUERY = 0x1F;
+using comms::CMD_CARD_CHANGE_POLL;
+using comms::CMD_CARD_STATUS;
+using comms::CMD_DELETE_FILE;
+using comms::CMD_END_CARD_WRITE;
+using comms::CMD_POCKET_EXCHANGE;
+using comms::CMD_POCKET_QUERY;
+using comms::CMD_READ_CARD_MEMORY;
+using comms::CMD_READ_DIRECTORY;
+using comms::CMD_READ_FILE;
+using comms::CMD_WRITE_CARD_MEMORY;
+using comms::CMD_WRITE_FILE;
 
 // Card status and change poll bits.
 inline constexpr uint16_t CARD_PRESENT = 0x0001;
@@ -75,10 +78,9 @@ inline constexpr uint16_t STATUS_STORAGE_FAILED = 0x0900; // the image file coul
 inline constexpr uint16_t STATUS_NOT_POCKETSTATION = 0x0A00;
 inline constexpr uint16_t STATUS_BAD_LENGTH = 0x0B00;
 
+// The link's block checksum: the 16-bit sum of the bytes.
 inline uint16_t BlockChecksum(std::span<const uint8_t> bytes) {
-  uint32_t sum = 0;
-  for (uint8_t b : bytes) sum += b;
-  return static_cast<uint16_t>(sum);
+  return comms::protocol::AddToChecksum(0, bytes.data(), bytes.size());
 }
 
 } // namespace cartsim

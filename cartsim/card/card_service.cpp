@@ -44,8 +44,8 @@ bool RangeFits(uint32_t start_frame, uint32_t count) {
 
 } // namespace
 
-std::unique_ptr<CardService> CardService::Create(const Console& console, const CardServiceOptions& options,
-                                                 std::string* error) {
+base::Result<std::unique_ptr<CardService>> CardService::Create(const Console& console,
+                                                               const CardServiceOptions& options) {
   auto service = std::make_unique<CardService>(console, options.in_memory);
   for (size_t i = 0; i < SLOTS; ++i) {
     const CardSlotSetup& setup = options.slots[i];
@@ -59,25 +59,19 @@ std::unique_ptr<CardService> CardService::Create(const Console& console, const C
       const uintmax_t size = std::filesystem::is_regular_file(setup.image_path, size_ec)
                                  ? std::filesystem::file_size(setup.image_path, size_ec)
                                  : CARD_SIZE;
-      if (!size_ec && size != CARD_SIZE) {
-        if (error) *error = WrongSizeMessage(setup.image_path, std::to_string(size));
-        return nullptr;
-      }
+      if (!size_ec && size != CARD_SIZE)
+        return base::Error(base::ErrorCode::BadFormat,
+                           WrongSizeMessage(setup.image_path, std::to_string(size)));
       std::string why;
       // One byte more than a card, so that a longer file is told apart.
       const auto bytes = base::ReadWholeFile(setup.image_path, CARD_SIZE + 1, &why);
-      if (!bytes) {
-        if (error) *error = setup.image_path + ": " + why;
-        return nullptr;
-      }
+      if (!bytes) return base::Error(base::ErrorCode::Io, setup.image_path + ": " + why);
       auto loaded = MemoryCard::FromImage(*bytes);
       if (!loaded) {
-        if (error) {
-          *error = WrongSizeMessage(setup.image_path, bytes->size() > CARD_SIZE
-                                                          ? "more than " + std::to_string(CARD_SIZE)
-                                                          : std::to_string(bytes->size()));
-        }
-        return nullptr;
+        return base::Error(base::ErrorCode::BadFormat,
+                           WrongSizeMessage(setup.image_path, bytes->size() > CARD_SIZE
+                                                                  ? "more than " + std::to_string(CARD_SIZE)
+                                                                  : std::to_string(bytes->size())));
       }
       card = std::move(*loaded);
     }

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "cartsim/card/card_protocol.h"
 #include "cartsim/card/memory_card.h"
 #include "cartsim/console.h"
@@ -48,10 +49,10 @@ class CardService final : public Service {
 public:
   static constexpr size_t SLOTS = 2;
 
-  // Nothing, with `error` set, when an image file cannot be read or is not
-  // exactly 131072 bytes.
-  static std::unique_ptr<CardService> Create(const Console& console, const CardServiceOptions& options,
-                                             std::string* error = nullptr);
+  // An error when an image file cannot be read or is not exactly 131072
+  // bytes.
+  static base::Result<std::unique_ptr<CardService>> Create(const Console& console,
+                                                           const CardServiceOptions& options);
   CardService(const Console& console, bool in_memory) : m_console(console), m_in_memory(in_memory) {}
   ~CardService() override;
 

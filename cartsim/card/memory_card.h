@@ -32,13 +32,15 @@
 #include <string>
 #include <vector>
 
+#include "base/card_geometry.h"
+
 namespace cartsim {
 
-inline constexpr size_t CARD_SIZE = 131072;
-inline constexpr size_t CARD_BLOCK_SIZE = 8192;
-inline constexpr size_t CARD_FRAME_SIZE = 128;
-inline constexpr size_t CARD_FRAMES = CARD_SIZE / CARD_FRAME_SIZE;
-inline constexpr size_t CARD_DATA_BLOCKS = 15;
+using base::CARD_BLOCK_SIZE;
+using base::CARD_FRAME_SIZE;
+using base::CARD_FRAMES;
+using base::CARD_SIZE;
+inline constexpr size_t CARD_DATA_BLOCKS = base::CARD_BLOCKS - 1;
 inline constexpr size_t CARD_MAX_NAME_LENGTH = 20;
 
 // Byte 0 of a directory frame (bytes 1-3 are zero).

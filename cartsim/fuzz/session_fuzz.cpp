@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::unique_ptr<cartsim::Console> s_console = [] {
-    auto console = cartsim::BuildDefaultConsole({});
+    auto console = std::move(*cartsim::BuildDefaultConsole({}));
     console->firmware_timeout_ms = 20;
     return console;
   }();

@@ -38,8 +38,9 @@ TEST_F(DefaultConsole, InstallsServicesFromBuiltInContentOrFiles) {
   cartsim::ConsoleOptions options;
   options.service_states[6] = cartsim::ServiceState::Refused;
   options.version = 0x0036;
-  const auto console = cartsim::BuildDefaultConsole(options);
-  ASSERT_TRUE(console);
+  const auto built = cartsim::BuildDefaultConsole(options);
+  ASSERT_TRUE(built);
+  const auto& console = *built;
   EXPECT_EQ(console->version, 0x0036);
   EXPECT_EQ(console->StateOf(2), cartsim::ServiceState::Available);
   EXPECT_EQ(console->StateOf(6), cartsim::ServiceState::Refused);
@@ -53,8 +54,9 @@ TEST_F(DefaultConsole, InstallsServicesFromBuiltInContentOrFiles) {
   options = {};
   options.sound_path = Write("memory.sbd", sbd);
   options.picture_path = Write("picture.ppm", ppm);
-  const auto loaded = cartsim::BuildDefaultConsole(options);
-  ASSERT_TRUE(loaded);
+  const auto made = cartsim::BuildDefaultConsole(options);
+  ASSERT_TRUE(made);
+  const auto& loaded = *made;
   EXPECT_EQ(static_cast<cartsim::SoundService*>(loaded->Find(6))->Memory(), sbd);
   const auto& frame = static_cast<cartsim::FrameService*>(loaded->Find(2))->Frame();
   EXPECT_EQ(frame.width, 2);
@@ -80,8 +82,9 @@ TEST_F(DefaultConsole, RefusesFilesItCannotUse) {
     cartsim::ConsoleOptions options;
     options.sound_path = row.sound;
     options.picture_path = row.picture;
-    std::string error;
-    EXPECT_FALSE(cartsim::BuildDefaultConsole(options, &error)) << row.name;
+    const auto refused = cartsim::BuildDefaultConsole(options);
+    ASSERT_FALSE(refused) << row.name;
+    const std::string& error = refused.Failure().Message();
     const std::string& path = row.sound.empty() ? row.picture : row.sound;
     EXPECT_NE(error.find(path), std::string::npos) << row.name << ": " << error;
   }
@@ -95,13 +98,14 @@ TEST_F(DefaultConsole, PocketStationStartsFromItsStateFileOrRefusesADamagedOne) 
   options.pocket_state_path = Write("pk.state", cartsim::EncodePocketState({0x4112D687, 0}));
   const auto console = cartsim::BuildDefaultConsole(options);
   ASSERT_TRUE(console);
-  auto* card = static_cast<cartsim::CardService*>(console->Find(1));
+  auto* card = static_cast<cartsim::CardService*>((*console)->Find(1));
   EXPECT_EQ(card->PocketStationIn(1)->SerialWord(), 0x4112D687u);
 
   options.pocket_state_path = Write("bad.state", {'P', 'K', 'S', 'T', 1, 2, 3});
-  std::string error;
-  EXPECT_FALSE(cartsim::BuildDefaultConsole(options, &error));
-  EXPECT_EQ(error, options.pocket_state_path + ": PocketStation state: expected 16 bytes, found 7");
+  const auto damaged = cartsim::BuildDefaultConsole(options);
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.Failure().Message(),
+            options.pocket_state_path + ": PocketStation state: expected 16 bytes, found 7");
 }
 
 } // namespace

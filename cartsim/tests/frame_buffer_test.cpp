@@ -72,11 +72,10 @@ TEST(FrameBuffer, DecodesPicturesAndRefusesDamage) {
       {"empty", {}, false},
   };
   for (const Row& row : ROWS) {
-    std::string error;
-    const auto picture = cartsim::DecodePicture(row.file, &error);
-    ASSERT_EQ(picture.has_value(), row.ok) << row.name << ": " << error;
+    const auto picture = cartsim::DecodePicture(row.file);
+    ASSERT_EQ(picture.Ok(), row.ok) << row.name << ": " << (picture ? "" : picture.Failure().Message());
     if (!picture) {
-      EXPECT_FALSE(error.empty()) << row.name;
+      EXPECT_FALSE(picture.Failure().Message().empty()) << row.name;
       continue;
     }
     EXPECT_EQ(picture->width, 3) << row.name;

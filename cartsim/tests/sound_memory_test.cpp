@@ -77,9 +77,12 @@ TEST(SoundMemory, DemoSamplesAreWellFormedBlocks) {
 
 TEST(SoundMemory, SbdFilesHoldExactlyTheMemory) {
   for (size_t size : {size_t{0}, cartsim::SOUND_MEMORY_SIZE - 1, cartsim::SOUND_MEMORY_SIZE + 1}) {
-    std::string error;
-    EXPECT_FALSE(cartsim::SoundMemoryFromSbd(std::vector<uint8_t>(size), &error)) << size;
-    EXPECT_NE(error.find("524288"), std::string::npos) << size;
+    const auto refused = cartsim::SoundMemoryFromSbd(std::vector<uint8_t>(size));
+    ASSERT_FALSE(refused) << size;
+    EXPECT_EQ(refused.Failure().Code(),
+              size < cartsim::SOUND_MEMORY_SIZE ? base::ErrorCode::Truncated : base::ErrorCode::TooLarge)
+        << size;
+    EXPECT_NE(refused.Failure().Message().find("524288"), std::string::npos) << size;
   }
   std::vector<uint8_t> file(cartsim::SOUND_MEMORY_SIZE);
   file[0x1234] = 0x56;

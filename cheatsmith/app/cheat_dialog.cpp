@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "base/integer_text.h"
 #include "cheatsmith/app/dialog_ids.h"
 #include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/app/up_down_control.h"
@@ -50,13 +51,8 @@ constexpr int SPIN_WIDTH = 9;
 } // namespace
 
 uint32_t ReadUnsignedField(const QString& text) {
-  const QString trimmed = text.trimmed();
-  for (QChar c : trimmed) {
-    if (c < '0' || c > '9') return 0;
-  }
-  bool ok = false;
-  const qulonglong value = trimmed.toULongLong(&ok);
-  return ok && value <= 0xFFFFFFFFull ? static_cast<uint32_t>(value) : 0;
+  const base::Result<uint32_t> value = base::ParseInteger<uint32_t>(text.trimmed().toStdString());
+  return value ? *value : 0;
 }
 
 CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interactions, QWidget* parent)
@@ -108,7 +104,7 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
     return button(id, BROWSE_TEXT, du.Rect(BROWSE_X, y, BROWSE_SIZE, BROWSE_SIZE));
   };
 
-  // In tab order, as the resource lists them.
+  // In tab order, as the layout lists them.
   QPushButton* ok = button(IDC_OK, OK_TEXT, du.Rect(6, 195, 50, 14));
   QPushButton* cancel = button(IDC_CANCEL, CANCEL_TEXT, du.Rect(90, 195, 50, 14));
   m_spin = new UpDownControl(this);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The cheatsmith dialog (resource 101): input, output and icon paths with
+// The cheatsmith dialog (dialog 101): input, output and icon paths with
 // their ".." browse buttons, the comment, the block size with its up-down
 // control (1 to 15), and the check boxes nonheader, discompile, readonly and
 // autosize. It is filled from the settings when it opens; OK reads every

@@ -1,6 +1,6 @@
 #pragma once
 
-// Identifiers of the cheatsmith dialog (resource 101) and its controls. Each
+// Identifiers of the cheatsmith dialog (dialog 101) and its controls. Each
 // control's objectName is its identifier in decimal, so tests find it by
 // number.
 

@@ -1,10 +1,14 @@
 #include "cheatsmith/app/up_down_control.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include "base/integer_text.h"
 
 namespace cheatsmith {
 
@@ -42,9 +46,12 @@ void UpDownControl::SetPosition(int position) {
 void UpDownControl::Step(int delta) {
   int from = m_position;
   if (m_buddy) {
-    bool number = false;
-    const int typed = m_buddy->text().trimmed().toInt(&number);
-    if (number) from = std::clamp(typed, m_lowest, m_highest);
+    // A number as people type it: blanks around it and a sign are fine.
+    const std::string text = m_buddy->text().trimmed().toStdString();
+    std::string_view digits = text;
+    if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
+    const base::Result<int> typed = base::ParseInteger<int>(digits);
+    if (typed) from = std::clamp(*typed, m_lowest, m_highest);
   }
   SetPosition(from + delta);
 }

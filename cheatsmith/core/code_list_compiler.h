@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "base/card_geometry.h"
+
 namespace cheatsmith {
 
 // Byte values of the code data layout above.
@@ -34,7 +36,7 @@ inline constexpr uint8_t CODE_TERMINATOR = 0xFF;
 // Every compile keeps its code data within this area (the output area of
 // one run, save header included).
 inline constexpr size_t OUTPUT_AREA_SIZE = 1024 * 1024;
-inline constexpr size_t CARD_BLOCK_SIZE = 8192;
+using base::CARD_BLOCK_SIZE;
 
 struct CompileOptions {
   // Where the code data starts in the save data: 0x10C after a save header,

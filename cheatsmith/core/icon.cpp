@@ -1,20 +1,11 @@
 #include "cheatsmith/core/icon.h"
 
-#include "base/byte_io.h"
+#include "base/bmp.h"
 
 namespace cheatsmith {
 namespace {
 
-constexpr size_t FILE_HEADER_SIZE = 14;
-// BMP field offsets from the start of the file.
-constexpr size_t PIXEL_OFFSET_AT = 10;
-constexpr size_t INFO_SIZE_AT = 14;
-constexpr size_t WIDTH_AT = 18;
-constexpr size_t HEIGHT_AT = 22;
-constexpr size_t PLANES_AT = 26;
-constexpr size_t BITS_AT = 28;
-constexpr size_t COMPRESSION_AT = 30;
-constexpr size_t MIN_INFO_SIZE = 40;
+constexpr int32_t SIDE = 16;
 constexpr size_t ROW_BYTES = 8;
 constexpr size_t ROWS = 16;
 
@@ -45,39 +36,26 @@ uint16_t PaletteColour(uint8_t red, uint8_t green, uint8_t blue) {
 
 std::optional<Icon> LoadIcon(std::span<const uint8_t> bmp_file) {
   if (bmp_file.size() > MAX_ICON_FILE_SIZE) return std::nullopt;
-  base::ByteReader reader(bmp_file);
-  auto field16 = [&](size_t at) -> std::optional<uint16_t> {
-    return reader.Seek(at) ? reader.ReadU16LE() : std::nullopt;
-  };
-  auto field32 = [&](size_t at) -> std::optional<uint32_t> {
-    return reader.Seek(at) ? reader.ReadU32LE() : std::nullopt;
-  };
-  if (bmp_file.size() < 2 || bmp_file[0] != 'B' || bmp_file[1] != 'M') return std::nullopt;
-  // The whole fields are checked: a bit count of 0x104 or a compression of
-  // 0x10000 is no 4-bit uncompressed file either.
-  if (field16(PLANES_AT) != 1 || field16(BITS_AT) != 4 || field32(COMPRESSION_AT) != 0) return std::nullopt;
-  // Height 16 (not -16): only bottom-up files.
-  if (field32(WIDTH_AT) != 16 || field32(HEIGHT_AT) != 16) return std::nullopt;
+  const base::Result<base::BmpLayout> layout = base::ReadBmpFile(bmp_file);
+  if (!layout) return std::nullopt;
+  // Only bottom-up (height 16, not -16) uncompressed 4-bit 16 x 16 files.
+  if (layout->bit_count != 4 || layout->compression != 0 || layout->width != SIDE || layout->rows != ROWS ||
+      layout->row_order != base::BmpRowOrder::BottomUp)
+    return std::nullopt;
 
   // The palette follows the info header, whatever its size (40, 108 or 124
-  // bytes), so that files with the newer headers get their own colours.
-  auto info_size = field32(INFO_SIZE_AT);
-  if (!info_size || *info_size < MIN_INFO_SIZE) return std::nullopt;
+  // bytes), so that files with the newer headers get their own colours. A
+  // file that uses fewer than 16 colours leaves the rest black.
   Icon icon;
-  if (!reader.Seek(FILE_HEADER_SIZE) || !reader.Skip(*info_size)) return std::nullopt;
-  for (auto& colour : icon.palette) {
-    auto entry = reader.ReadBytes(4); // blue, green, red, reserved
-    if (!entry) return std::nullopt;
-    colour = PaletteColour((*entry)[2], (*entry)[1], (*entry)[0]);
+  for (size_t k = 0; k < layout->palette.size(); ++k) {
+    const uint32_t rgb = layout->palette[k];
+    icon.palette[k] = PaletteColour(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                    static_cast<uint8_t>(rgb));
   }
-
-  auto pixel_offset = field32(PIXEL_OFFSET_AT);
-  if (!pixel_offset || !reader.Seek(*pixel_offset)) return std::nullopt;
-  auto pixels = reader.ReadBytes(ROWS * ROW_BYTES); // bottom row first
-  if (!pixels) return std::nullopt;
+  const uint8_t* pixels = bmp_file.data() + layout->pixel_offset; // bottom row first
   for (size_t row = 0; row < ROWS; ++row) {
     for (size_t k = 0; k < ROW_BYTES; ++k) {
-      icon.bitmap[row * ROW_BYTES + k] = SwapNibbles((*pixels)[(ROWS - 1 - row) * ROW_BYTES + k]);
+      icon.bitmap[row * ROW_BYTES + k] = SwapNibbles(pixels[(ROWS - 1 - row) * ROW_BYTES + k]);
     }
   }
   return icon;

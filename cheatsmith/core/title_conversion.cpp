@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/shift_jis_lead.h"
+
 namespace cheatsmith {
 namespace {
 
@@ -40,8 +42,6 @@ constexpr uint8_t DEFAULT_TITLE[32] = {
     0x82, 0x73, 0x82, 0x67, 0x81, 0x40, 0x82, 0x62, 0x82, 0x6E, 0x82, 0x63, 0x82, 0x64, 0x82, 0x72,
 };
 
-bool IsLeadByte(uint8_t byte) { return (byte >= 0x80 && byte <= 0x9F) || byte >= 0xE0; }
-
 } // namespace
 
 std::array<uint8_t, 2> FullWidthForm(uint8_t byte) {
@@ -66,7 +66,7 @@ std::vector<uint8_t> ConvertTitle(std::span<const uint8_t> comment) {
   for (size_t i = 0; i < text.size(); ++i) {
     const uint8_t c = text[i];
     if (c < 0x20) continue;
-    if (IsLeadByte(c)) {
+    if (base::IsShiftJisLeadByte(c)) {
       title.push_back(c);
       if (i + 1 < text.size()) title.push_back(text[++i]);
       continue;
@@ -82,7 +82,8 @@ std::array<uint8_t, TITLE_FIELD_SIZE> TitleField(std::span<const uint8_t> conver
   // left without its second byte.
   size_t length = 0;
   while (length < converted.size()) {
-    const size_t step = (IsLeadByte(converted[length]) && length + 1 < converted.size()) ? 2 : 1;
+    const size_t step =
+        (base::IsShiftJisLeadByte(converted[length]) && length + 1 < converted.size()) ? 2 : 1;
     if (length + step > TITLE_FIELD_SIZE) break;
     length += step;
   }

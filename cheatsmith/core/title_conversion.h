@@ -4,7 +4,9 @@
 // title. Bytes below 0x20 are dropped; 0x20-0x7F and the half-width
 // katakana 0xA0-0xDF become their full-width forms (two bytes each, from
 // the title conversion table); the lead byte of a double-byte character
-// (0x80-0x9F, 0xE0-0xFF) is copied with the byte after it.
+// (0x81-0x9F, 0xE0-0xFC: base/shift_jis_lead.h) is copied with the byte
+// after it; 0x80 and 0xFD-0xFF, which start no character, become the
+// full-width blank.
 
 #include <array>
 #include <cstdint>

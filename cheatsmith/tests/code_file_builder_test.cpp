@@ -10,9 +10,9 @@
 
 #include "base/byte_io.h"
 #include "cheatsmith/core/code_list_decompiler.h"
-#include "cheatsmith/core/code_packing.h"
 #include "cheatsmith/core/messages.h"
 #include "cheatsmith/core/save_file.h"
+#include "cheatsmith/tests/reference_packer.h"
 
 namespace cheatsmith {
 namespace {
@@ -83,7 +83,9 @@ TEST(CodeFileBuilder, Modes) {
   const BuildResult packed = Build(LIST, [](BuildOptions& o) { o.readonly = true; });
   const uint8_t* save = packed.file.data() + 54;
   EXPECT_EQ(save[0x105], 1);
-  const Bytes stream = PackCodeData(LIST_CODE_DATA);
+  // The stream as the reference packer makes it, not as the packer under
+  // test does.
+  const Bytes stream = test::ReferencePack(LIST_CODE_DATA);
   EXPECT_EQ(base::LoadU32LE(save + 0x108), stream.size());
   EXPECT_TRUE(std::equal(stream.begin(), stream.end(), save + 0x10C));
 }

@@ -5,56 +5,31 @@
 #include <vector>
 
 #include "base/byte_io.h"
+#include "base/tests/bmp_writer.h"
 
 namespace cheatsmith {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct BmpFields {
-  int32_t width = 16;
-  int32_t height = 16;
-  uint16_t planes = 1;
-  uint16_t bits = 4;
-  uint32_t compression = 0;
-  uint32_t info_size = 40;
-};
+using base::test::BmpFields;
 
-// A BMP file: 14-byte file header, info header of `info_size` bytes, 16
-// palette entries (entry k: blue k, green 2k, red 3k, except as set below),
-// then 16 rows of 8 bytes, bottom row first; byte j of stored row s is
-// (s << 4) | (j & 15) with the left pixel in the high nibble.
+// A 16 x 16 4-bit BMP file (base/tests/bmp_writer.h) with 16 palette
+// entries (entry k: blue 8k, green 16k, red 24k, except entry 1 white, 2
+// red, 3 blue), then 16 rows of 8 bytes, bottom row first; byte j of stored
+// row s is (s << 4) | (j & 15) with the left pixel in the high nibble.
 Bytes MakeBmp(const BmpFields& f) {
-  Bytes out;
-  base::ByteWriter w(out);
-  const uint32_t pixel_offset = 14 + f.info_size + 64;
-  w.WriteU8('B');
-  w.WriteU8('M');
-  w.WriteU32LE(pixel_offset + 128);
-  w.WriteU32LE(0);
-  w.WriteU32LE(pixel_offset);
-  w.WriteU32LE(f.info_size);
-  w.WriteU32LE(static_cast<uint32_t>(f.width));
-  w.WriteU32LE(static_cast<uint32_t>(f.height));
-  w.WriteU16LE(f.planes);
-  w.WriteU16LE(f.bits);
-  w.WriteU32LE(f.compression);
-  w.WriteZeros(f.info_size - 20);
-  for (uint8_t k = 0; k < 16; ++k) {
-    w.WriteU8(static_cast<uint8_t>(8 * k));  // blue
-    w.WriteU8(static_cast<uint8_t>(16 * k)); // green
-    w.WriteU8(static_cast<uint8_t>(24 * k)); // red
-    w.WriteU8(0);
-  }
-  // Entry 1 white, 2 red, 3 blue.
-  const uint8_t special[3][3] = {{255, 255, 255}, {0, 0, 255}, {255, 0, 0}};
-  for (int k = 0; k < 3; ++k) {
-    for (int c = 0; c < 3; ++c) out[14 + f.info_size + 4 * (k + 1) + c] = special[k][c];
-  }
+  std::vector<uint32_t> palette;
+  for (uint32_t k = 0; k < 16; ++k)
+    palette.push_back(((24 * k) & 0xFF) << 16 | ((16 * k) & 0xFF) << 8 | (8 * k));
+  palette[1] = 0xFFFFFF;
+  palette[2] = 0xFF0000;
+  palette[3] = 0x0000FF;
+  Bytes pixels;
   for (uint8_t s = 0; s < 16; ++s) {
-    for (uint8_t j = 0; j < 8; ++j) w.WriteU8(static_cast<uint8_t>((s << 4) | j));
+    for (uint8_t j = 0; j < 8; ++j) pixels.push_back(static_cast<uint8_t>((s << 4) | j));
   }
-  return out;
+  return base::test::MakeBmpFile(f, palette, pixels);
 }
 
 TEST(Icon, LoadsA16By16FourBitBmp) {
@@ -75,6 +50,18 @@ TEST(Icon, LoadsA16By16FourBitBmp) {
     EXPECT_EQ(icon->bitmap[7], 0x7F) << info_size;
     EXPECT_EQ(icon->bitmap[15 * 8 + 3], 0x30) << info_size;
   }
+}
+
+// A file whose colours-used field names 3 colours: the bytes after them
+// are no colours, so entries 3 to 15 stay black.
+TEST(Icon, ColoursPastTheFilesPaletteAreBlack) {
+  BmpFields fields;
+  fields.colours_used = 3;
+  const auto icon = LoadIcon(MakeBmp(fields));
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->palette[1], 0x7FFF);
+  EXPECT_EQ(icon->palette[2], 0x001F);
+  for (size_t k = 3; k < 16; ++k) EXPECT_EQ(icon->palette[k], 0) << k;
 }
 
 TEST(Icon, RefusesOtherFiles) {

@@ -47,6 +47,18 @@ TEST(TitleConversion, ConvertsComments) {
       {"the second byte of a pair is never converted", "\x81\x41", {0x81, 0x41}},
       {"the comment ends at its NUL", std::string_view("A\0B", 3), {0x82, 0x60}},
       {"half-width katakana", "\xD4", {0x83, 0x84}},
+      // 0x80 and 0xFD-0xFF start no character in code page 932: each is a
+      // byte of its own (a full-width blank), and the letter after it stays
+      // a letter.
+      {"0x80 leads nothing",
+       "\x80"
+       "A",
+       {0x81, 0x40, 0x82, 0x60}},
+      {"0xFD leads nothing",
+       "\xFD"
+       "A",
+       {0x81, 0x40, 0x82, 0x60}},
+      {"0xFC leads", "\xFC\x40", {0xFC, 0x40}},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(ConvertTitle(Span(row.comment)), row.title) << row.name;
@@ -67,6 +79,22 @@ TEST(TitleConversion, TitleFieldCutsAtCharacters) {
       {"63 bytes", Bytes(63, 0x20), 63},
       {"exactly 64 bytes, no NUL", Bytes(64, 0x20), 64},
       {"32 full-width and more", Bytes(100, 0x82), 64},
+      // 63 single bytes, then 0x80, which stands alone and fits.
+      {"0x80 at the edge",
+       [] {
+         Bytes b(63, 0x20);
+         b.insert(b.end(), {0x80, 0x41});
+         return b;
+       }(),
+       64},
+      // 63 single bytes, then a pair that does not fit whole.
+      {"0xFC pair at the edge",
+       [] {
+         Bytes b(63, 0x20);
+         b.insert(b.end(), {0xFC, 0x40});
+         return b;
+       }(),
+       63},
       // 63 single bytes and then a pair: the pair does not fit whole
       {"no half character",
        [] {

@@ -8,8 +8,9 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-#include "base/byte_io.h"
+#include "base/bmp.h"
 #include "base/file_io.h"
+#include "base/tests/bmp_writer.h"
 #include "common/choose_file_name.h"
 #include "common/command_line.h"
 #include "common/menu_items.h"
@@ -25,20 +26,13 @@ namespace example {
 namespace {
 
 constexpr size_t MAX_OPEN_SIZE = 1 << 24;
-constexpr size_t BMP_FILE_HEADER_SIZE = 14;
 
 QString Display(const std::string& sjis) { return QString::fromStdString(platform::ShiftJisToUtf8(sjis)); }
 
 // A 2 x 2 24-bit picture to start with: red, green over blue, white.
 QImage StartPicture() {
-  std::vector<uint8_t> info;
-  base::ByteWriter w(info);
-  w.WriteU32LE(40);
-  w.WriteU32LE(2);
-  w.WriteU32LE(2);
-  w.WriteU16LE(1);
-  w.WriteU16LE(24);
-  w.WriteZeros(24);
+  const std::vector<uint8_t> file = base::test::MakeBmpFile({.width = 2, .height = 2, .bits = 24}, {}, {});
+  const std::span<const uint8_t> info = std::span(file).subspan(base::BMP_FILE_HEADER_SIZE);
   const uint8_t bits[] = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0};
   return platform::DibToImage(info, bits).value_or(QImage());
 }
@@ -176,12 +170,14 @@ void ExampleWindow::Open() {
   std::string error;
   const auto bytes = base::ReadWholeFile(path, MAX_OPEN_SIZE, &error);
   std::optional<QImage> image;
-  if (bytes && bytes->size() > BMP_FILE_HEADER_SIZE && (*bytes)[0] == 'B' && (*bytes)[1] == 'M') {
-    const std::span<const uint8_t> all(*bytes);
-    const uint32_t bits_at = base::LoadU32LE(bytes->data() + 10);
-    if (bits_at <= all.size() && bits_at >= BMP_FILE_HEADER_SIZE) {
-      image = platform::DibToImage(all.subspan(BMP_FILE_HEADER_SIZE, bits_at - BMP_FILE_HEADER_SIZE),
-                                   all.subspan(bits_at));
+  if (bytes) {
+    const base::Result<base::BmpLayout> layout = base::ReadBmpFile(*bytes);
+    if (layout && layout->pixel_offset >= base::BMP_FILE_HEADER_SIZE) {
+      const std::span<const uint8_t> all(*bytes);
+      const uint32_t bits_at = layout->pixel_offset;
+      image =
+          platform::DibToImage(all.subspan(base::BMP_FILE_HEADER_SIZE, bits_at - base::BMP_FILE_HEADER_SIZE),
+                               all.subspan(bits_at));
     }
   }
   if (!image) {

@@ -31,14 +31,15 @@
 
 #include "base/error.h"
 #include "framegrab/core/snap_area.h"
+#include "link/commands.h"
 
 namespace framegrab {
 
-inline constexpr uint8_t FRAME_SERVICE = 2;
-inline constexpr uint8_t CMD_SELECT_SERVICE = 0x01;
-inline constexpr uint8_t CMD_LEAVE_SERVICE = 0x02;
-inline constexpr uint8_t CMD_READ_FRAME_AREA = 0x11;
-inline constexpr uint8_t CMD_DISPLAY_MODE = 0x13;
+inline constexpr uint8_t FRAME_SERVICE = comms::SERVICE_FRAME;
+using comms::CMD_DISPLAY_MODE;
+using comms::CMD_LEAVE_SERVICE;
+using comms::CMD_READ_FRAME_AREA;
+using comms::CMD_SELECT_SERVICE;
 
 inline constexpr size_t RECTANGLE_REQUEST_SIZE = 8;
 inline constexpr size_t DISPLAY_MODE_REPLY_SIZE = 10;

@@ -71,7 +71,9 @@ public:
 
   void Open(const cartsim::ConsoleOptions& options) {
     m_window.reset();
-    m_console = cartsim::BuildDefaultConsole(options);
+    auto built = cartsim::BuildDefaultConsole(options);
+    ASSERT_TRUE(built) << built.Failure().Message();
+    m_console = std::move(*built);
     comms::AttachConsole(m_link, m_console);
     comms::PortSettings settings;
     settings.timeout_ms = 1000;

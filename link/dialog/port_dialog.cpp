@@ -154,9 +154,8 @@ private:
       m_error->setText(QString::fromStdString("Cannot use these settings: " + *why + "."));
       return;
     }
-    std::string error;
-    if (!SavePortSettings(settings, &error)) {
-      m_error->setText(QString::fromStdString("Cannot save the settings: " + error));
+    if (const base::Status saved = SavePortSettings(settings); !saved) {
+      m_error->setText(QString::fromStdString("Cannot save the settings: " + saved.Failure().Message()));
       return;
     }
     m_saved = settings;

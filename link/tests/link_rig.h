@@ -36,7 +36,7 @@ inline const char* WayName(Way way) {
 class Rig {
 public:
   explicit Rig(Way way, const cartsim::ConsoleOptions& options = {}, uint32_t timeout_ms = 3000) {
-    console = cartsim::BuildDefaultConsole(options);
+    console = std::move(*cartsim::BuildDefaultConsole(options));
     comms::PortSettings settings;
     settings.timeout_ms = timeout_ms;
     if (way == Way::BuiltIn) {

@@ -41,6 +41,10 @@ std::shared_ptr<cartsim::Console> WithTestService(Rig& rig) {
   return rig.console;
 }
 
+// The record's time-out while a refusal is expected: a refusal sends
+// nothing, so the wait only has to outlast what a working answer would take.
+constexpr uint32_t REFUSAL_WAIT_MS = 100;
+
 class LinkTest : public ::testing::TestWithParam<Way> {};
 
 TEST_P(LinkTest, VersionQueryAndServiceSelection) {
@@ -115,7 +119,7 @@ TEST_P(LinkTest, ReadFrameBufferArea) {
   for (auto depth : {cartsim::FrameDepth::Bits15, cartsim::FrameDepth::Bits24}) {
     cartsim::ConsoleOptions options;
     options.frame_depth = depth;
-    Rig rig(GetParam(), options, 300);
+    Rig rig(GetParam(), options);
     auto& frame = static_cast<cartsim::FrameService*>(rig.console->Find(2))->Frame();
     ASSERT_EQ(Select(rig.link, 2).reply, 0);
 
@@ -164,13 +168,14 @@ TEST_P(LinkTest, ReadFrameBufferArea) {
     const uint8_t too_wide[8] = {0, 0, 0, 0, 0x06, 0x01, 0, 1};
     ASSERT_TRUE(comms::SendBlock(rig.link, too_wide));
     std::vector<uint8_t> buffer(1537 * 2);
+    rig.link.timeout = REFUSAL_WAIT_MS; // a refusal sends nothing: no need to wait long
     EXPECT_FALSE(comms::RecBlock(rig.link, buffer));
     EXPECT_EQ(comms::LastFailure(rig.link), LinkFailure::TimedOut);
   }
 }
 
 TEST_P(LinkTest, ReadSoundMemory) {
-  Rig rig(GetParam(), {}, 500);
+  Rig rig(GetParam());
   ASSERT_EQ(Select(rig.link, 6).reply, 0);
   ASSERT_TRUE(comms::SendMarvexComm(rig.link, 0x1E));
   ASSERT_TRUE(comms::SendDWord(rig.link, 0));
@@ -183,7 +188,7 @@ TEST_P(LinkTest, ReadSoundMemory) {
   EXPECT_TRUE(memory == cartsim::MakeDemoSoundMemory());
   EXPECT_TRUE(comms::SendMarvexComm(rig.link, 0x02));
 
-  // Part of it, then a range past the end, which is refused.
+  // Some of it, then a range past the end, which is refused.
   ASSERT_EQ(Select(rig.link, 6).reply, 0);
   ASSERT_TRUE(comms::SendMarvexComm(rig.link, 0x1E));
   ASSERT_TRUE(comms::SendDWord(rig.link, 0x1010));
@@ -195,6 +200,7 @@ TEST_P(LinkTest, ReadSoundMemory) {
   ASSERT_TRUE(comms::SendMarvexComm(rig.link, 0x1E));
   ASSERT_TRUE(comms::SendDWord(rig.link, 0x7FFF0));
   ASSERT_TRUE(comms::SendDWord(rig.link, 0x20));
+  rig.link.timeout = REFUSAL_WAIT_MS;
   EXPECT_FALSE(comms::RecBlock(rig.link, part));
   EXPECT_EQ(comms::LastFailure(rig.link), LinkFailure::TimedOut);
 }

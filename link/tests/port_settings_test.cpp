@@ -112,8 +112,8 @@ TEST_F(PortSettingsFile, LivesUnderTheConfigurationFolderAndSurvivesDamage) {
   s.host = "127.0.0.1";
   s.tcp_port = 12345;
   s.timeout_ms = 777;
-  std::string error;
-  ASSERT_TRUE(comms::SavePortSettings(s, &error)) << error;
+  const base::Status saved = comms::SavePortSettings(s);
+  ASSERT_TRUE(saved) << saved.Failure().Message();
   EXPECT_EQ(comms::LoadPortSettings(), s);
 
   EXPECT_FALSE(comms::LoadPortSettingsChecked().damage) << "a good file";
@@ -130,8 +130,10 @@ TEST_F(PortSettingsFile, LivesUnderTheConfigurationFolderAndSurvivesDamage) {
   // Invalid settings are refused and the file stays as it was.
   std::ofstream(path, std::ios::trunc) << comms::FormatPortSettings(s);
   s.timeout_ms = 0;
-  EXPECT_FALSE(comms::SavePortSettings(s, &error));
-  EXPECT_NE(error.find("time-out"), std::string::npos);
+  const base::Status refused = comms::SavePortSettings(s);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.Failure().Code(), base::ErrorCode::BadValue);
+  EXPECT_NE(refused.Failure().Message().find("time-out"), std::string::npos);
   EXPECT_EQ(comms::LoadPortSettings().timeout_ms, 777u);
 }
 

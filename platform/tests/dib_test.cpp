@@ -3,27 +3,23 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include "base/byte_io.h"
+#include "base/bmp.h"
+#include "base/tests/bmp_writer.h"
 #include "test_app.h"
 
 namespace {
 
-// An info header and palette written field by field.
+// An info header and palette (base/tests/bmp_writer.h without the file
+// header); the colours-used field counts the palette.
 std::vector<uint8_t> Info(int32_t width, int32_t height, uint16_t bits, std::vector<uint32_t> palette = {},
                           uint32_t compression = 0) {
-  std::vector<uint8_t> out;
-  base::ByteWriter w(out);
-  w.WriteU32LE(40);
-  w.WriteU32LE(static_cast<uint32_t>(width));
-  w.WriteU32LE(static_cast<uint32_t>(height));
-  w.WriteU16LE(1);
-  w.WriteU16LE(bits);
-  w.WriteU32LE(compression);
-  w.WriteZeros(12);
-  w.WriteU32LE(static_cast<uint32_t>(palette.size()));
-  w.WriteU32LE(0);
-  for (uint32_t c : palette) w.WriteU32LE(c); // stored blue, green, red, 0
-  return out;
+  const base::test::BmpFields fields{.width = width,
+                                     .height = height,
+                                     .bits = bits,
+                                     .compression = compression,
+                                     .colours_used = static_cast<uint32_t>(palette.size())};
+  const std::vector<uint8_t> file = base::test::MakeBmpFile(fields, palette, {});
+  return std::vector<uint8_t>(file.begin() + base::BMP_FILE_HEADER_SIZE, file.end());
 }
 
 struct Row {
@@ -103,9 +99,10 @@ TEST(Dib, RejectsBadHeadersAndShortPixels) {
     const std::vector<uint8_t> bits(bad.bits, 0);
     EXPECT_FALSE(platform::DibToImage(bad.info, bits)) << bad.name;
   }
-  std::string error;
-  EXPECT_FALSE(platform::ParseDibHeader(short_palette, &error));
-  EXPECT_EQ(error, "palette has 2 of 3 colours");
+  const base::Result<platform::DibFormat> refused = platform::ParseDibHeader(short_palette);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.Failure().Code(), base::ErrorCode::Truncated);
+  EXPECT_EQ(refused.Failure().Message(), "palette has 2 of 3 colours");
 }
 
 TEST(DibView, DrawsUnscaledOrScaled) {

@@ -183,7 +183,9 @@ TEST_F(Widgets, TimersByIdentifierAndFromAWorker) {
   timers.Set(3, 1, [&] { ++ticks_a; });
   timers.Set(3, 1, [&] { ++ticks_b; }); // the same identifier: replaced
   EXPECT_EQ(timers.Period(3), 1u);
-  while (ticks_b < 2) QTest::qWait(1);
+  // A deadline far beyond the 2 ms needed, so that a stopped timer fails
+  // the test instead of hanging it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks_b >= 2; }, 10000)) << "the timer never ticked twice";
   EXPECT_EQ(ticks_a, 0);
   // A worker kills it: the change lands on the UI thread.
   std::thread([&] { timers.Kill(3); }).join();
@@ -197,7 +199,7 @@ TEST_F(Widgets, TimersByIdentifierAndFromAWorker) {
     ++ticks_c;
     timers.Kill(7);
   });
-  while (timers.IsActive(7)) QTest::qWait(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !timers.IsActive(7); }, 10000)) << "the timer never killed itself";
   QTest::qWait(5);
   EXPECT_EQ(ticks_c, 1);
 }

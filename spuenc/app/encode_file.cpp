@@ -3,6 +3,7 @@
 #include "base/file_io.h"
 #include "spuenc/app/messages.h"
 #include "spuenc/core/adpcm_encoder.h"
+#include "spuenc/core/quality_run.h"
 #include "spuenc/core/vag_file.h"
 #include "spuenc/core/wav_header.h"
 
@@ -12,15 +13,21 @@
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace spuenc {
 namespace {
 
 constexpr int CHUNK_SAMPLES = 3584; // 128 blocks of 28
+// -Q reads larger chunks, so that each thread gets a long piece of them.
+constexpr int QUALITY_CHUNK_SAMPLES = 28 * 4096 * 2;
+constexpr unsigned MAX_QUALITY_THREADS = 8;
 
 struct Options {
   bool loop = false;
   bool header = false;
+  bool quality = false; // -Q: blocks searched through the console's decoder
   std::string input_path;
 };
 
@@ -42,6 +49,8 @@ std::optional<Options> ScanArguments(std::span<const std::string> args) {
       options.loop = true;
     } else if (letter == 'H' || letter == 'h') {
       options.header = true;
+    } else if (letter == 'Q' || letter == 'q') {
+      options.quality = true;
     } else {
       return std::nullopt;
     }
@@ -132,12 +141,18 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   }
 
   AdpcmEncoder encoder;
-  std::array<int16_t, CHUNK_SAMPLES> samples{};
-  std::array<uint8_t, CHUNK_SAMPLES * 2> raw{};
+  QualityEncoder quality_encoder;
+  // The output of -Q is the same whatever the number of threads.
+  const int threads =
+      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MAX_QUALITY_THREADS));
+  const int chunk_samples = options->quality ? QUALITY_CHUNK_SAMPLES : CHUNK_SAMPLES;
+  std::vector<int16_t> samples(chunk_samples);
+  std::vector<uint8_t> raw(static_cast<size_t>(chunk_samples) * 2);
+  std::vector<uint8_t> quality_blocks;
   int64_t remaining = sample_count;
   uint32_t block_index = 0;
   while (written && remaining > 0) {
-    const int count = static_cast<int>(std::min<int64_t>(remaining, CHUNK_SAMPLES));
+    const int count = static_cast<int>(std::min<int64_t>(remaining, chunk_samples));
     const size_t wanted = static_cast<size_t>(count) * 2;
     if (ReadUpTo(input.get(), raw.data(), wanted) != wanted) {
       output.Abort();
@@ -150,6 +165,18 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
     if (count % adpcm::SAMPLES_PER_BLOCK != 0) {
       std::fill(samples.begin() + count, samples.begin() + (blocks + 1) * adpcm::SAMPLES_PER_BLOCK, 0);
       ++blocks;
+    }
+    if (options->quality) {
+      quality_blocks.resize(static_cast<size_t>(blocks) * adpcm::BLOCK_BYTES);
+      const auto chunk = std::span(samples).first(static_cast<size_t>(blocks) * adpcm::SAMPLES_PER_BLOCK);
+      written = EncodeQualityRun(quality_encoder, chunk, threads, quality_blocks).Ok();
+      for (int b = 0; b < blocks; ++b) {
+        quality_blocks[b * adpcm::BLOCK_BYTES + 1] = BlockFlag(block_index, remaining, options->loop);
+        remaining -= adpcm::SAMPLES_PER_BLOCK;
+        ++block_index;
+      }
+      written = written && output.Write(quality_blocks);
+      continue;
     }
     for (int b = 0; b < blocks && written; ++b) {
       const uint8_t flag = BlockFlag(block_index, remaining, options->loop);

@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "spuenc/tests/reference_encoder.h"
+
 namespace {
 
 using spuenc::AdpcmEncoder;
@@ -156,8 +158,10 @@ TEST(AdpcmEncoder, DecodesBackCloseToTheInput) {
 
 TEST(AdpcmEncoder, ExtremeInputStaysDefined) {
   // Full-scale square waves and alternating extremes drive the noise
-  // feedback hard; every block must still come out well formed.
+  // feedback hard; every block must still come out well formed, and as the
+  // step-by-step reference encoder makes it.
   AdpcmEncoder encoder;
+  spuenc::test::ReferenceEncoder reference;
   for (int b = 0; b < 200; ++b) {
     std::array<int16_t, 28> samples;
     for (int j = 0; j < 28; ++j) {
@@ -167,8 +171,9 @@ TEST(AdpcmEncoder, ExtremeInputStaysDefined) {
                                   : 100;
     }
     const EncodedBlock block = Encode(encoder, samples);
-    EXPECT_LE(adpcm::BlockFilter(block[0]), 4);
-    EXPECT_LE(adpcm::BlockShift(block[0]), 12);
+    EXPECT_LE(adpcm::BlockFilter(block[0]), 4) << "block " << b;
+    EXPECT_LE(adpcm::BlockShift(block[0]), 12) << "block " << b;
+    EXPECT_EQ(block, reference.Encode(samples.data(), 0)) << "block " << b;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "base/byte_io.h"
 #include "base/file_io.h"
 #include "spuenc/app/messages.h"
+#include "spuenc/core/adpcm_decoder.h"
 
 #include <cmath>
 #include <filesystem>
@@ -231,6 +232,77 @@ TEST_F(SpuencProgram, FfmpegDecodesTheOutput) {
   }
   std::printf("SNR of the sine sweep through ffmpeg: %.1f dB\n", best_snr);
   EXPECT_GT(best_snr, 20.0);
+}
+
+TEST_F(SpuencProgram, QualityKeepsLayoutFlagsAndName) {
+  // -Q changes the blocks' contents only: sizes, header, flags and the
+  // output name are those of the default mode, with every other option.
+  struct Row {
+    int samples;
+    const char* options;
+  };
+  const Row rows[] = {{0, "-H"}, {5, "-L"}, {57, ""}, {57, "-L -H"}, {3585, "-H"}, {3585, "-l"}};
+  for (const Row& row : rows) {
+    const std::string name = std::to_string(row.samples) + " " + row.options;
+    Write("my_voice01.wav", MakeWav(Samples(row.samples)));
+    ASSERT_EQ(Run(std::string(row.options) + " my_voice01.wav").status, 0) << name;
+    const std::vector<uint8_t> classic = Read("my_voice01.VAG");
+    ASSERT_TRUE(fs::remove(m_dir / "my_voice01.VAG"));
+    ASSERT_EQ(Run(std::string(row.options) + " my_voice01.wav -Q").status, 0) << name;
+    const std::vector<uint8_t> quality = Read("my_voice01.VAG");
+    ASSERT_EQ(quality.size(), classic.size()) << name;
+    const size_t first = std::string(row.options).find('H') != std::string::npos ? 64 : 0;
+    EXPECT_TRUE(std::equal(classic.begin(), classic.begin() + first, quality.begin())) << name;
+    for (size_t at = first; at < quality.size(); at += 16) {
+      EXPECT_EQ(quality[at + 1], classic[at + 1]) << name << " flag of block " << at / 16;
+    }
+    const auto decoded = spuenc::DecodeBlocks(std::span(quality).subspan(first));
+    EXPECT_TRUE(decoded.Ok()) << name;
+  }
+  // The letter may be small, and stands anywhere among the arguments.
+  Write("q.wav", MakeWav(Samples(100)));
+  EXPECT_EQ(Run("-q q.wav").status, 0);
+  EXPECT_EQ(Run("-Quality -H q.wav").status, 0);
+  EXPECT_EQ(Read("q.VAG").size(), 64u + 4 * 16);
+}
+
+TEST_F(SpuencProgram, FfmpegDecodesQualityOutput) {
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  ASSERT_EQ(std::system(("'" MAKEWAV_BINARY "' '" + (m_dir / "sweep.wav").string() + "' 22050 2").c_str()),
+            0);
+  ASSERT_EQ(Run("-Q -H sweep.wav").status, 0);
+  const std::string decode =
+      "cd '" + m_dir.string() +
+      "' && ffmpeg -v error -y -i sweep.VAG -f s16le -ac 1 decoded.raw > /dev/null 2>&1";
+  ASSERT_EQ(std::system(decode.c_str()), 0);
+  const auto wav = Read("sweep.wav");
+  const auto raw = Read("decoded.raw");
+  const auto vag = Read("sweep.VAG");
+  const size_t count = (wav.size() - 44) / 2;
+  auto input = [&](size_t i) { return double(int16_t(base::LoadU16LE(&wav[44 + 2 * i]))); };
+  auto snr = [&](auto output, size_t available) {
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const double y = i < available ? output(i) : 0.0;
+      signal += input(i) * input(i);
+      noise += (input(i) - y) * (input(i) - y);
+    }
+    return 10 * std::log10(signal / noise);
+  };
+  const auto console = spuenc::DecodeBlocks(std::span(vag).subspan(64));
+  ASSERT_TRUE(console.Ok());
+  const double console_snr = snr([&](size_t i) { return double((*console)[i]); }, console->size());
+  // ffmpeg plays the silent block first; its rounding differs a little.
+  double ffmpeg_snr = -100;
+  for (size_t lead : {size_t{0}, size_t{28}}) {
+    if (raw.size() / 2 < lead) continue;
+    const auto output = [&](size_t i) { return double(int16_t(base::LoadU16LE(&raw[2 * (i + lead)]))); };
+    ffmpeg_snr = std::max(ffmpeg_snr, snr(output, raw.size() / 2 - lead));
+  }
+  std::printf("SNR of the -Q sine sweep: %.2f dB through the console's decoder, %.2f dB through ffmpeg\n",
+              console_snr, ffmpeg_snr);
+  EXPECT_GT(console_snr, 30.0);
+  EXPECT_NEAR(ffmpeg_snr, console_snr, 1.0);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <numbers>
 #include <vector>
 
+#include "base/integer_text.h"
+
 namespace {
 
 void PutU16(std::vector<char>& out, uint16_t v) {
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: makewav OUT.wav RATE SECONDS\n");
     return 2;
   }
-  const long rate = std::strtol(argv[2], nullptr, 10);
+  const auto parsed_rate = base::ParseInteger<long>(argv[2]);
+  const long rate = parsed_rate ? *parsed_rate : 0;
   const double seconds = std::strtod(argv[3], nullptr);
   if (rate <= 0 || rate > 1000000 || seconds < 0 || seconds > 7200) {
     std::fprintf(stderr, "makewav: RATE must be 1..1000000 and SECONDS 0..7200\n");

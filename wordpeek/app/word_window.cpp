@@ -155,10 +155,10 @@ void WordWindow::Delete() {
 
 void WordWindow::Save() {
   if (AskYesNo(std::string(messages::SAVE_QUESTION))) {
-    std::string error;
-    if (!m_image.WriteBack(&error)) {
+    if (const base::Status saved = m_image.WriteBack(); !saved) {
       m_interactions.MessageBox(nullptr, std::string(messages::CAPTION),
-                                std::string(messages::SAVE_FAILED) + "\n" + error, platform::Buttons::Ok);
+                                std::string(messages::SAVE_FAILED) + "\n" + saved.Failure().Message(),
+                                platform::Buttons::Ok);
     }
   }
   m_list->setFocus();

@@ -86,25 +86,22 @@ LoadError ImageFile::Open(const std::string& name) {
   return LoadError::None;
 }
 
-bool ImageFile::WriteBack(std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (m_fd < 0) return fail("no image is open");
+base::Status ImageFile::WriteBack() {
+  using base::ErrorCode;
+  if (m_fd < 0) return base::Error(ErrorCode::NotFound, "no image is open");
   std::string why;
-  if (!base::WriteFileAtomically(m_path, m_image, &why)) return fail(why);
+  if (!base::WriteFileAtomically(m_path, m_image, &why)) return base::Error(ErrorCode::Io, why);
   // From now on the program works on the new file.
   int fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fail("cannot open the written file " + m_path + ": " + std::strerror(errno));
+  if (fd < 0)
+    return base::Error(ErrorCode::Io, "cannot open the written file " + m_path + ": " + std::strerror(errno));
   ::close(m_fd);
   m_fd = fd;
   std::vector<uint8_t> check;
-  if (!ReadFromStart(m_fd, IMAGE_SIZE + 1, check)) {
-    return fail("cannot read back " + m_path + ": " + std::strerror(errno));
-  }
-  if (check != m_image) return fail(m_path + " does not hold the image after writing");
-  return true;
+  if (!ReadFromStart(m_fd, IMAGE_SIZE + 1, check))
+    return base::Error(ErrorCode::Io, "cannot read back " + m_path + ": " + std::strerror(errno));
+  if (check != m_image) return base::Error(ErrorCode::Io, m_path + " does not hold the image after writing");
+  return {};
 }
 
 void ImageFile::Close() {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace wordpeek {
 
 // Loading failures in the order they are checked.
@@ -42,8 +44,8 @@ public:
   // new file beside it that takes the old one's place only once it is
   // completely written, so a failure leaves the old file as it was. The
   // replacement is then opened in place of the old file and read back to
-  // check it. False with `error` set when any step fails.
-  bool WriteBack(std::string* error);
+  // check it. An error naming the step that failed.
+  base::Status WriteBack();
 
   void Close();
 

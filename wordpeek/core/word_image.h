@@ -19,9 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/card_geometry.h"
+
 namespace wordpeek {
 
-constexpr size_t IMAGE_SIZE = 131072;
+constexpr size_t IMAGE_SIZE = base::CARD_SIZE;
 constexpr size_t MARKER_OFFSET = 0x2004;
 constexpr std::string_view IMAGE_MARKER = "Can be anywhere ";
 constexpr size_t COMPANION_NAME_OFFSET = 0x1A00C;

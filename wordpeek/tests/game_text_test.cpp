@@ -1,9 +1,14 @@
 #include "wordpeek/core/game_text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/shift_jis_lead.h"
 #include "wordpeek/core/character_sets.h"
 #include "wordpeek/tests/image_builder.h"
 
@@ -54,26 +59,79 @@ TEST(WordpeekGameText, OffsetAtOrPastTheEndIsEmpty) {
   EXPECT_EQ(DecodeGameText({}, 0), "");
 }
 
-// Each row of both sets, checked at its first and last entry, so that a
-// shifted or short row shows.
-TEST(WordpeekCharacterSets, RowEdges) {
-  struct Row {
-    uint8_t byte;
-    uint16_t first, second;
-  };
-  constexpr Row rows[] = {
-      {0x21, 0x8140, 0x8149}, {0x2F, 0x8140, 0x815E}, {0x30, 0x8199, 0x824F}, {0x3F, 0x8148, 0x8148},
-      {0x40, 0x90EC, 0x8197}, {0x4F, 0x82C1, 0x826E}, {0x50, 0x8140, 0x826F}, {0x5F, 0x82BB, 0x8151},
-      {0x60, 0x82BD, 0x8166}, {0x6F, 0x82DC, 0x828F}, {0x70, 0x82DD, 0x8290}, {0x7F, 0x8140, 0x89A4},
-      {0x80, 0x8394, 0x9770}, {0x8F, 0x82C7, 0x9862}, {0x90, 0x82CE, 0x90AB}, {0x9F, 0x9553, 0x8D91},
-      {0xA0, 0x8142, 0x95B6}, {0xAF, 0x8362, 0x92B4}, {0xB0, 0x815B, 0x926A}, {0xBF, 0x835C, 0x8B43},
-      {0xC0, 0x835E, 0x95AA}, {0xCF, 0x837D, 0x90D8}, {0xD0, 0x837E, 0x88EA}, {0xDF, 0x818B, 0x89C2},
-      {0xE0, 0x8394, 0x91E3}, {0xEF, 0x8368, 0x8A77}, {0xF0, 0x836F, 0x95D7}, {0xFF, 0x8140, 0x9349},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(CharacterCode(CharacterSet::First, row.byte), row.first) << std::hex << int{row.byte};
-    EXPECT_EQ(CharacterCode(CharacterSet::Second, row.byte), row.second) << std::hex << int{row.byte};
+// The code page 932 code of one character given as UTF-8, found by the
+// system's converter rather than by any table of ours; 0 when it has none.
+uint16_t Cp932Code(iconv_t cd, std::string_view utf8) {
+  std::string in(utf8);
+  char out[8];
+  char* in_p = in.data();
+  char* out_p = out;
+  size_t in_left = in.size(), out_left = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<size_t>(-1) || out_p - out != 2) return 0;
+  return static_cast<uint16_t>((static_cast<uint8_t>(out[0]) << 8) | static_cast<uint8_t>(out[1]));
+}
+
+// The characters of `text`, one UTF-8 sequence each.
+std::vector<std::string_view> Characters(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 1;
+    while (i + n < text.size() && (static_cast<uint8_t>(text[i + n]) & 0xC0) == 0x80) ++n;
+    out.push_back(text.substr(i, n));
+    i += n;
   }
+  return out;
+}
+
+// Every entry of both sets is the character the game shows for that byte,
+// written here as text (rows 0x21-0x2F, 0x30-0x3F, ... 0xF0-0xFF) and turned
+// into its code by the system's converter, so that a shifted row, a wrong
+// code or a code of a look-alike character shows.
+TEST(WordpeekCharacterSets, EveryEntryIsTheCharacterItStandsFor) {
+  const iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP932 converter on this system";
+  const std::string_view FIRST = "　　　　！＆店七八決定左右　　"
+                                 "☆★…○×身新♪力屋口多夕工山？"
+                                 "川氏式同第古をぁぃぅぇぉゃゅょっ"
+                                 "　あいうえおかきくけこさしすせそ"
+                                 "たちつてとなにぬねのはひふへほま"
+                                 "みむめもやゆよらりるれろわん～　"
+                                 "ヴがぎぐげござじずぜぞだぢづでど"
+                                 "ばびぶべぼぱぴぷぺぽ宇東西南北百"
+                                 "。「」、・　ヲァィゥェォャュョッ"
+                                 "ーアイウエオカキクケコサシスセソ"
+                                 "タチツテトナニヌネノハヒフヘホマ"
+                                 "ミムメモヤユヨラリルレロワン゛°"
+                                 "ヴガギグゲゴザジズゼゾダヂヅデド"
+                                 "バビブベボパピプペポ汁史泣品来　";
+  const std::string_view SECOND = "！”＃＄％＆’（）＊＋、－．／"
+                                  "０１２３４５６７８９：；＜＝＞？"
+                                  "＠ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯ"
+                                  "ＰＱＲＳＴＵＶＷＸＹＺ［￥］＾＿"
+                                  "’ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏ"
+                                  "ｐｑｒｓｔｕｖｗｘｙｚ｛｜｝後王"
+                                  "用軍団円曲部活外会級系家色発花話"
+                                  "性界少世能時早派名自者本知思伝国"
+                                  "文化科悪々変信感立間平陽味調考超"
+                                  "男女言心恋大中小年生月日上下元気"
+                                  "分天今度何回目風才行出人入合明切"
+                                  "一前三数木水音法体高非手足星不可"
+                                  "代論原十流理光子幸好空夜朝電愛学"
+                                  "勉強仕事安量万火金土全方見向校的";
+  for (const auto& [set, text] :
+       {std::pair{CharacterSet::First, FIRST}, std::pair{CharacterSet::Second, SECOND}}) {
+    const std::vector<std::string_view> characters = Characters(text);
+    ASSERT_EQ(characters.size(), size_t(SET_SIZE));
+    for (int k = 0; k < SET_SIZE; ++k) {
+      const uint8_t byte = static_cast<uint8_t>(FIRST_CHARACTER_BYTE + k);
+      const uint16_t expected = Cp932Code(cd, characters[k]);
+      ASSERT_NE(expected, 0) << characters[k];
+      EXPECT_EQ(CharacterCode(set, byte), expected)
+          << "set " << int(set) << " byte 0x" << std::hex << int{byte} << " " << characters[k];
+    }
+  }
+  iconv_close(cd);
 }
 
 // Every entry must be a two-byte Shift-JIS code, or the display shows
@@ -87,7 +145,7 @@ TEST(WordpeekCharacterSets, EveryEntryIsADoubleByteCode) {
         continue;
       }
       int lead = code >> 8, trail = code & 0xFF;
-      bool lead_ok = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+      bool lead_ok = base::IsShiftJisLeadByte(static_cast<uint8_t>(lead));
       bool trail_ok = trail >= 0x40 && trail <= 0xFC && trail != 0x7F;
       EXPECT_TRUE(lead_ok && trail_ok) << "set " << int(set) << " byte " << byte << " code " << code;
     }

@@ -105,23 +105,22 @@ TEST(WordpeekImageFileMessages, TextsAreExact) {
 }
 
 TEST_F(WordpeekImageFile, WriteBackReplacesTheWholeFileAndKeepsWorking) {
-  auto original = ImageBuilder().Record(0, {0x51}).Record(1, {0x52}).Record(2, {0x53}).Bytes();
-  std::string path = Write("card.bin", original);
+  auto before = ImageBuilder().Record(0, {0x51}).Record(1, {0x52}).Record(2, {0x53}).Bytes();
+  std::string path = Write("card.bin", before);
   ::chmod(path.c_str(), 0640);
   std::string link = (m_dir / "link.bin").string();
   fs::create_symlink(path, link);
 
   ImageFile file;
   ASSERT_EQ(file.Open(link), LoadError::None);
-  std::string error;
   // Unchanged image: still all 131072 bytes.
-  ASSERT_TRUE(file.WriteBack(&error)) << error;
-  EXPECT_TRUE(Read(path) == original);
+  ASSERT_TRUE(file.WriteBack());
+  EXPECT_TRUE(Read(path) == before);
 
   ASSERT_TRUE(ClearWord(file.Image(), 0));
-  ASSERT_TRUE(file.WriteBack(&error)) << error;
+  ASSERT_TRUE(file.WriteBack());
   ASSERT_TRUE(ClearWord(file.Image(), 0));
-  ASSERT_TRUE(file.WriteBack(&error)) << error;
+  ASSERT_TRUE(file.WriteBack());
 
   auto saved = Read(path);
   EXPECT_TRUE(saved == std::vector<uint8_t>(file.Image().begin(), file.Image().end()));
@@ -151,9 +150,10 @@ TEST_F(WordpeekImageFile, FailedWriteBackIsReportedAndLeavesNoHalfFile) {
     ASSERT_EQ(file.Open(path), LoadError::None) << row.name;
     row.sabotage(m_dir, path);
     ClearWord(file.Image(), 0);
-    std::string error;
-    EXPECT_FALSE(file.WriteBack(&error)) << row.name;
-    EXPECT_FALSE(error.empty()) << row.name;
+    const base::Status written = file.WriteBack();
+    ASSERT_FALSE(written) << row.name;
+    EXPECT_EQ(written.Failure().Code(), base::ErrorCode::Io) << row.name;
+    EXPECT_FALSE(written.Failure().Message().empty()) << row.name;
     EXPECT_TRUE(WordList(file.Image()).empty()) << row.name << ": the image in memory is kept";
     if (fs::exists(m_dir)) {
       EXPECT_TRUE(fs::is_directory(path)) << row.name;

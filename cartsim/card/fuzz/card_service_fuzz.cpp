@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.slots[1].pocketstation = true;
   options.pocketstation.clock = [] { return int64_t{0}; };
   options.pocketstation.step_limit = 20000;
-  auto service = CardService::Create(console, options);
-  if (!service) return 0;
+  auto made = CardService::Create(console, options);
+  if (!made) return 0;
+  std::unique_ptr<CardService> service = std::move(*made);
   const uint8_t name[] = {'S', 'E', 'E', 'D'};
   service->Card(0)->WriteFile(name, std::vector<uint8_t>(CARD_BLOCK_SIZE, 1));
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// An independent reader of the console's card layout, written from the
-// layout's public description, to check images the card code writes.
+// An independent reader of the console's card layout, written apart from
+// the card code and kept deliberately plain, to check the images that code
+// writes.
 
 #include <cstdint>
 #include <span>

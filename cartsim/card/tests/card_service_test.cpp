@@ -41,7 +41,7 @@ struct Rig {
 
   explicit Rig(CardServiceOptions options = PocketInSlot1()) {
     options.in_memory = true;
-    service = CardService::Create(console, options);
+    service = *CardService::Create(console, options);
   }
   static CardServiceOptions PocketInSlot1() {
     CardServiceOptions options;
@@ -528,7 +528,7 @@ TEST_F(CardImageFileTest, ChangesAreWrittenBackAndSurviveAReload) {
   CardServiceOptions options;
   options.slots[0].image_path = path;
   {
-    auto service = CardService::Create(console, options);
+    auto service = *CardService::Create(console, options);
     ASSERT_TRUE(service);
     EXPECT_FALSE(std::filesystem::exists(path)) << "nothing is written before a change";
     const auto save = Save(2, "Kept", 0x4B);
@@ -547,7 +547,7 @@ TEST_F(CardImageFileTest, ChangesAreWrittenBackAndSurviveAReload) {
   EXPECT_EQ(test::ReadDirFrame(*image, 0).name, "BESLES-00005KEPT");
   EXPECT_EQ(test::ReadDirFrame(*image, 1).state, 0x53);
 
-  auto reloaded = CardService::Create(console, options);
+  auto reloaded = *CardService::Create(console, options);
   ASSERT_TRUE(reloaded);
   const auto files = reloaded->Card(0)->Files();
   ASSERT_EQ(files.size(), 1u);
@@ -566,27 +566,27 @@ TEST_F(CardImageFileTest, ChangesAreWrittenBackAndSurviveAReload) {
 
 TEST_F(CardImageFileTest, InMemoryCardsLeaveTheFileAlone) {
   const std::string path = Path("kept.mcd");
-  MemoryCard original;
-  ASSERT_TRUE(base::WriteFileAtomically(path, original.Bytes()));
+  MemoryCard first;
+  ASSERT_TRUE(base::WriteFileAtomically(path, first.Bytes()));
   Console console;
   CardServiceOptions options;
   options.slots[0].image_path = path;
   options.in_memory = true;
   {
-    auto service = CardService::Create(console, options);
+    auto service = *CardService::Create(console, options);
     ScriptedPort port;
     port.Byte(0).Byte('A').Byte(0).DWord(8192).CheckedBlock(Save(1, "A", 1));
     service->Run(CMD_WRITE_FILE, port);
     ASSERT_EQ(service->Card(0)->Files().size(), 1u);
   }
-  EXPECT_TRUE(std::ranges::equal(*base::ReadWholeFile(path, 200000), original.Bytes()));
+  EXPECT_TRUE(std::ranges::equal(*base::ReadWholeFile(path, 200000), first.Bytes()));
 }
 
 TEST_F(CardImageFileTest, AnImageThatCannotBeWrittenFailsTheChangeAndUndoesIt) {
   Console console;
   CardServiceOptions options;
   options.slots[0].image_path = Path("no such folder/slot0.mcd");
-  auto service = CardService::Create(console, options);
+  auto service = *CardService::Create(console, options);
   ASSERT_TRUE(service) << "a missing image starts a formatted card";
   const std::vector<uint8_t> before(service->Card(0)->Bytes().begin(), service->Card(0)->Bytes().end());
   ScriptedPort port;
@@ -605,9 +605,11 @@ TEST_F(CardImageFileTest, RefusesImagesOfTheWrongSizeSayingTheSizeNeeded) {
     Console console;
     CardServiceOptions options;
     options.slots[1].image_path = path;
-    std::string error;
-    EXPECT_FALSE(CardService::Create(console, options, &error));
-    EXPECT_EQ(error, path + ": a card image is 131072 bytes, this file has " + std::to_string(size));
+    const auto refused = CardService::Create(console, options);
+    ASSERT_FALSE(refused) << size;
+    EXPECT_EQ(refused.Failure().Code(), base::ErrorCode::BadFormat) << size;
+    EXPECT_EQ(refused.Failure().Message(),
+              path + ": a card image is 131072 bytes, this file has " + std::to_string(size));
     EXPECT_EQ(std::filesystem::file_size(path), size) << "the file is left as it was";
   }
 }

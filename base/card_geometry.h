@@ -1,0 +1,19 @@
+#pragma once
+
+// The console's memory card: 131072 bytes in 16 blocks of 8192 bytes, each
+// block 64 frames of 128 bytes. Block 0 holds the directory, blocks 1-15
+// the saves. A raw card image is these bytes in order, block 0 first.
+
+#include <cstddef>
+
+namespace base {
+
+inline constexpr size_t CARD_FRAME_SIZE = 128;
+inline constexpr size_t CARD_FRAMES_PER_BLOCK = 64;
+inline constexpr size_t CARD_BLOCK_SIZE = CARD_FRAME_SIZE * CARD_FRAMES_PER_BLOCK; // 8192
+inline constexpr size_t CARD_BLOCKS = 16;
+inline constexpr size_t CARD_SIZE = CARD_BLOCK_SIZE * CARD_BLOCKS; // 131072
+inline constexpr size_t CARD_FRAMES = CARD_SIZE / CARD_FRAME_SIZE;
+static_assert(CARD_BLOCK_SIZE == 8192 && CARD_SIZE == 131072);
+
+} // namespace base

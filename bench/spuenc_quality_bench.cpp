@@ -1,0 +1,143 @@
+// The classic encoder against -Q on a table of sounds: SNR through the
+// console's integer decoder, and encode time (one thread, in memory).
+// The table is printed first; Google Benchmark then times each encoder on
+// each sound, with the SNR as a counter.
+//
+// Speech is synthesised with espeak-ng (and resampled with sox); without
+// them its rows are left out. Everything else is made in code.
+
+#include "spuenc/core/adpcm_decoder.h"
+#include "spuenc/core/encode_sound.h"
+#include "spuenc/tools/test_signals.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace spuenc_signals;
+using spuenc::EncoderMode;
+
+struct Signal {
+  std::string name;
+  int rate;
+  Sound samples;
+};
+
+constexpr const char* SPEECH_TEXT =
+    "The quick brown fox jumps over the lazy dog. Shall we meet at the station at half past seven? "
+    "Press start to continue, or hold select to change the memory card.";
+
+// espeak-ng speaks at 22,050 Hz; sox turns that into raw samples at `rate`
+// (without dither, so that every run measures the same samples).
+Sound Speech(int rate) {
+  const fs::path dir = fs::temp_directory_path() / ("spuenc_quality_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path wav = dir / "speech.wav";
+  const fs::path raw = dir / "speech.raw";
+  const std::string command = "espeak-ng -w '" + wav.string() + "' \"" + SPEECH_TEXT +
+                              "\" > /dev/null 2>&1 && sox -D '" + wav.string() +
+                              "' -t raw -e signed -b 16 -c 1 '" + raw.string() + "' rate -v " +
+                              std::to_string(rate) + " > /dev/null 2>&1";
+  Sound samples;
+  if (std::system(command.c_str()) == 0) {
+    std::ifstream file(raw, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    samples.resize(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                        (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+    }
+  }
+  fs::remove_all(dir);
+  return samples;
+}
+
+std::vector<Signal> Signals() {
+  std::vector<Signal> signals;
+  for (int rate : {22050, 44100}) {
+    Sound speech = Speech(rate);
+    if (speech.empty()) {
+      std::printf("(speech at %d Hz left out: espeak-ng or sox is missing)\n", rate);
+    } else {
+      signals.push_back({"speech", rate, std::move(speech)});
+    }
+  }
+  constexpr int RATE = 44100;
+  signals.push_back({"sine sweep 100-8000 Hz -6 dBFS", RATE, SineSweep(RATE, 10, 100, 8000, 0.5)});
+  signals.push_back({"sine sweep 100-8000 Hz -20 dBFS", RATE, SineSweep(RATE, 10, 100, 8000, 0.1)});
+  for (const double level : {0.5, 0.1}) {
+    for (const double hz : {110.0, 440.0, 1760.0, 5000.0}) {
+      const std::string name =
+          "tone " + std::to_string(static_cast<int>(hz)) + " Hz " + (level == 0.5 ? "-6" : "-20") + " dBFS";
+      signals.push_back({name, RATE, Tone(RATE, 3, hz, level)});
+    }
+  }
+  signals.push_back({"square 220 Hz -7 dBFS", RATE, Square(RATE, 3, 220, 0.45)});
+  signals.push_back({"white noise", RATE, WhiteNoise(RATE, 3, 0.5, 1)});
+  signals.push_back({"pink noise", RATE, PinkNoise(RATE, 3, 0.5, 2)});
+  signals.push_back({"drums", RATE, Drums(RATE, 6, 3)});
+  return signals;
+}
+
+double EncodedSnr(const Sound& samples, EncoderMode mode) {
+  const auto decoded = spuenc::DecodeBlocks(spuenc::EncodeSound(samples, false, mode));
+  return decoded.Ok() ? SnrDb(samples, *decoded) : -1000.0;
+}
+
+double EncodeSeconds(const Sound& samples, EncoderMode mode) {
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(spuenc::EncodeSound(samples, false, mode));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void PrintTable(const std::vector<Signal>& signals) {
+  std::printf("%-34s %6s %7s | %8s %8s %7s | %9s %9s %6s\n", "signal", "rate", "seconds", "default", "-Q",
+              "gain", "default", "-Q", "ratio");
+  std::printf("%-34s %6s %7s | %8s %8s %7s | %9s %9s %6s\n", "", "Hz", "", "SNR dB", "SNR dB", "dB", "ms",
+              "ms", "");
+  for (const Signal& signal : signals) {
+    const double classic = EncodedSnr(signal.samples, EncoderMode::Classic);
+    const double quality = EncodedSnr(signal.samples, EncoderMode::Quality);
+    const double classic_time = EncodeSeconds(signal.samples, EncoderMode::Classic);
+    const double quality_time = EncodeSeconds(signal.samples, EncoderMode::Quality);
+    std::printf("%-34s %6d %7.1f | %8.2f %8.2f %+7.2f | %9.1f %9.1f %6.1f\n", signal.name.c_str(),
+                signal.rate, static_cast<double>(signal.samples.size()) / signal.rate, classic, quality,
+                quality - classic, classic_time * 1000, quality_time * 1000, quality_time / classic_time);
+  }
+  std::fflush(stdout);
+}
+
+void BM_Encode(benchmark::State& state, const Signal* signal, EncoderMode mode) {
+  for (auto _ : state) benchmark::DoNotOptimize(spuenc::EncodeSound(signal->samples, false, mode));
+  state.counters["SNR_dB"] = EncodedSnr(signal->samples, mode);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(signal->samples.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<Signal> signals = Signals();
+  PrintTable(signals);
+  for (const Signal& signal : signals) {
+    const std::string name = signal.name + " " + std::to_string(signal.rate) + " Hz";
+    benchmark::RegisterBenchmark(("default/" + name).c_str(), BM_Encode, &signal, EncoderMode::Classic)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("-Q/" + name).c_str(), BM_Encode, &signal, EncoderMode::Quality)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,61 @@
+// soundscope [name]: the console's sound memory, its samples listed, played
+// and saved. The first name on the command line is proposed by the file
+// choosers.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "common/command_line.h"
+#include "link/comms.h"
+#include "platform/application.h"
+#include "platform/qt_interactions.h"
+#include "platform/sound_device.h"
+#include "soundscope/app/sound_window.h"
+
+namespace {
+
+// Without one of these Qt cannot open a window and would abort.
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const std::string proposed =
+      common::ReadCommandLineNames(argc, argv, common::CommandLineForm::TwoNames).first;
+  if (!HasDisplay()) {
+    std::fprintf(stderr, "soundscope: no display to open the window on (DISPLAY is not set)\n");
+    return 1;
+  }
+  // The program's one link record, for the whole run.
+  comms::LinkRecord link;
+  link.settings[0] = 2;
+  link.settings[1] = 0;
+  link.settings[2] = 1;
+  comms::ReadRegComms(link, 0);
+  // A cartridge that cannot be reached now is tried again at the first load.
+  comms::SetCommsPort(link);
+
+  // The window's buffers (1.5 MiB in all) are allocated with it; a machine
+  // that cannot give them ends the program there (std::bad_alloc) before
+  // any window shows, rather than running on without them.
+  platform::Application app(argc, argv, "soundscope");
+  platform::QtInteractions interactions;
+  const std::unique_ptr<platform::SoundDevice> sound = platform::CreateSdlSoundDevice();
+  int status = 0;
+  {
+    soundscope::SoundWindow window(link, interactions, *sound, proposed,
+                                   [] { platform::Application::Quit(0); });
+    window.show();
+    status = app.Run();
+  }
+  comms::RestoreCommsPort(link);
+  return status;
+}

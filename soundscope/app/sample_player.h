@@ -1,0 +1,62 @@
+#pragma once
+
+// Plays the decoded sample in the play buffer through a sound device: the
+// whole sample once, then its loop part over and over, two buffers taking
+// turns (soundscope/core/loop_schedule.h).
+//
+// Every start reopens the device; a buffer that an earlier playback's reset
+// hands back late carries that playback's session and tag and is dropped,
+// so it can never queue a buffer into the new playback. A rate of 0 stops
+// what plays and starts nothing. UI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "platform/sound_device.h"
+#include "soundscope/core/loop_schedule.h"
+
+namespace soundscope {
+
+class SamplePlayer {
+public:
+  // `pcm` is the play buffer; it must outlive the player.
+  SamplePlayer(platform::SoundDevice& device, std::span<const int16_t> pcm);
+  ~SamplePlayer();
+  SamplePlayer(const SamplePlayer&) = delete;
+  SamplePlayer& operator=(const SamplePlayer&) = delete;
+
+  // A newly decoded sample: `samples` values from the start of the play
+  // buffer, its loop part from `loop_start` (none: it plays once).
+  void SetSample(size_t samples, std::optional<size_t> loop_start);
+  // Stops whatever plays and plays the sample from its start at `rate`.
+  void Restart(uint32_t rate);
+  // Halts output at once; the next Restart starts afresh.
+  void Stop();
+  // Resets and closes the device for good (the window closes).
+  void Shutdown();
+
+  void SetIgnoreLoop(bool ignore) { m_ignore_loop = ignore; }
+  bool IgnoreLoop() const { return m_ignore_loop; }
+  // Bytes of decoded PCM; 0 before any sample was decoded.
+  uint32_t PcmBytes() const { return m_schedule.PcmBytes(); }
+
+private:
+  void CloseDevice();
+  void Queue(platform::WaveHeader& header, const Segment& segment);
+  void OnDone(const platform::WaveDone& done, uint32_t tag);
+
+  platform::SoundDevice& m_device;
+  std::span<const int16_t> m_pcm;
+  LoopSchedule m_schedule;
+  platform::WaveHeader m_headers[2];
+  uint32_t m_session = 0; // the device's session of the playback under way
+  // Cleared when the player goes: the device may still hand back, later,
+  // buffers that the last reset returned, and keeps the handler until it is
+  // opened again.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  bool m_ignore_loop = false;
+};
+
+} // namespace soundscope

@@ -1,0 +1,68 @@
+#include "soundscope/core/console_load.h"
+
+#include <string>
+
+#include "soundscope/core/messages.h"
+#include "soundscope/core/sound_memory.h"
+
+namespace soundscope {
+namespace {
+
+const char* FailureText(comms::LinkFailure failure) {
+  switch (failure) {
+  case comms::LinkFailure::NotOpen:
+    return "the port could not be opened";
+  case comms::LinkFailure::TimedOut:
+    return "the cartridge did not answer in time";
+  case comms::LinkFailure::Cancelled:
+    return "cancelled";
+  case comms::LinkFailure::Dropped:
+    return "the connection broke";
+  case comms::LinkFailure::Protocol:
+    return "the other end does not speak the link protocol";
+  case comms::LinkFailure::None:
+    break;
+  }
+  return "the link failed";
+}
+
+base::Error LinkError(const comms::LinkRecord& link, const std::string& step) {
+  return base::Error(base::ErrorCode::Link,
+                     "sound memory load, " + step + ": " + FailureText(comms::LastFailure(link)));
+}
+
+} // namespace
+
+base::Result<std::vector<uint8_t>> LoadFromConsole(comms::LinkRecord& link,
+                                                   const std::function<void()>& on_transfer) {
+  if (!comms::SendMarvexComm(link, CMD_VERSION)) return LinkError(link, "version query");
+  const std::optional<uint16_t> version = comms::RecWord(link);
+  if (!version) return LinkError(link, "version query");
+  if (*version < MIN_FIRMWARE_VERSION)
+    return base::Error(base::ErrorCode::Unsupported, std::string(messages::OLD_FIRMWARE));
+
+  if (!comms::SendMarvexComm(link, CMD_SELECT_SERVICE)) return LinkError(link, "service selection");
+  const std::optional<uint8_t> taken = comms::SendByte(link, SOUND_SERVICE);
+  if (!taken) return LinkError(link, "service selection");
+  if (*taken != 0) {
+    return base::Error(base::ErrorCode::Link, "sound memory load: the service selection was answered " +
+                                                  std::to_string(*taken) + ", expected 0");
+  }
+  const std::optional<uint8_t> answer = comms::RecByte(link);
+  if (!answer) return LinkError(link, "service selection");
+  if (*answer != 0) return base::Error(base::ErrorCode::Refused, std::string(messages::SERVICE_REFUSED));
+
+  if (on_transfer) on_transfer();
+  std::vector<uint8_t> memory(SOUND_MEMORY_BYTES);
+  if (!comms::SendMarvexComm(link, CMD_READ_SOUND_MEMORY) || !comms::SendDWord(link, 0) ||
+      !comms::SendDWord(link, static_cast<uint32_t>(SOUND_MEMORY_BYTES))) {
+    return LinkError(link, "read request");
+  }
+  if (!comms::RecBlock(link, memory)) return LinkError(link, "transfer");
+  // The closing byte's value carries nothing.
+  if (!comms::RecByte(link)) return LinkError(link, "closing byte");
+  if (!comms::SendMarvexComm(link, CMD_LEAVE_SERVICE)) return LinkError(link, "leaving the service");
+  return memory;
+}
+
+} // namespace soundscope

@@ -1,0 +1,498 @@
+#include "soundscope/app/sound_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "base/byte_io.h"
+#include "cartsim/default_console.h"
+#include "cartsim/sound_memory.h"
+#include "cartsim/sound_service.h"
+#include "common/menu_items.h"
+#include "link/builtin_console.h"
+#include "link/tests/link_rig.h"
+#include "platform/application.h"
+#include "platform/menu_commands.h"
+#include "platform/recording_sound_device.h"
+#include "platform/scripted_interactions.h"
+#include "soundscope/app/window_ids.h"
+#include "soundscope/core/console_load.h"
+#include "soundscope/core/sample_decoder.h"
+#include "soundscope/core/sound_files.h"
+#include "soundscope/tests/sound_image.h"
+
+// Leaks inside the system's font library, seen whenever Qt lays out text,
+// are none of ours. (Read by LeakSanitizer when the tests run under it.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace soundscope {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Answer;
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class SoundscopeWindow : public ::testing::Test {
+public:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "soundscope_window_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() / ("soundscope_window_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir);
+    Open({});
+  }
+  void TearDown() override {
+    m_window.reset();
+    comms::RestoreCommsPort(m_link);
+    fs::remove_all(m_dir);
+  }
+
+  // A window on a built-in cartridge made with `options`.
+  void Open(const cartsim::ConsoleOptions& options) {
+    m_window.reset();
+    m_console = cartsim::BuildDefaultConsole(options);
+    comms::AttachConsole(m_link, m_console);
+    comms::PortSettings settings;
+    settings.timeout_ms = 500;
+    comms::UsePortSettings(m_link, settings);
+    comms::SetCommsPort(m_link);
+    m_window = std::make_unique<SoundWindow>(m_link, m_ui, m_sound, "");
+  }
+
+  // Starts "Load from PS" and waits for its end and its report.
+  void LoadFromPs() {
+    m_window->Command(CMD_LOAD_PS);
+    for (int i = 0; i < 1000 && m_window->Loading(); ++i) {
+      platform::ProcessPendingEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(m_window->Loading());
+    for (int i = 0; i < 3; ++i) platform::ProcessPendingEvents();
+  }
+
+  // Loads `image` through "Load from Sbd".
+  void LoadImage(test::SoundImage& image) {
+    const fs::path path = m_dir / "image.SBD";
+    WriteAll(path, image.Bytes());
+    m_ui.QueueFile(path.string());
+    m_window->Command(CMD_LOAD_SBD);
+  }
+
+  QStringList ListLines() const {
+    QStringList lines;
+    for (int i = 0; i < m_window->List()->count(); ++i) lines << m_window->List()->item(i)->text();
+    return lines;
+  }
+
+  // Lets the device play `samples` in steps, running the notifications
+  // between steps as the UI thread would.
+  void PlayFor(size_t samples, size_t step = 997) {
+    while (samples > 0) {
+      const size_t now = std::min(samples, step);
+      if (m_sound.Play(now) == 0) break;
+      samples -= now;
+      platform::ProcessPendingEvents();
+    }
+  }
+
+  // The menu states as the Command menu shows them on opening.
+  uint32_t StateOnOpening(unsigned id) {
+    emit platform::SubmenuAt(m_window->Menus(), 0)->aboutToShow();
+    return common::MenuItemState(m_window->Menus(), id);
+  }
+
+  // The decoded PCM of the sample at `start` in the window's memory.
+  std::vector<int16_t> Decoded(uint32_t start, std::optional<size_t>* loop_start = nullptr) {
+    std::vector<int16_t> pcm(PLAY_BUFFER_SAMPLES);
+    const DecodedSample decoded = DecodeSample(m_window->SoundMemory(), start, pcm);
+    pcm.resize(decoded.samples);
+    if (loop_start) *loop_start = decoded.loop_start;
+    return pcm;
+  }
+
+  fs::path m_dir;
+  comms::LinkRecord m_link;
+  std::shared_ptr<cartsim::Console> m_console;
+  platform::ScriptedInteractions m_ui;
+  platform::RecordingSoundDevice m_sound;
+  std::unique_ptr<SoundWindow> m_window;
+};
+
+TEST_F(SoundscopeWindow, StartsEmptyAtFullPitch) {
+  EXPECT_EQ(m_window->List()->count(), 0);
+  EXPECT_EQ(m_window->Slider()->value(), 4096);
+  EXPECT_EQ(m_window->Slider()->maximum(), 4096);
+  EXPECT_EQ(m_window->Status()->Text(0), "44100Hz");
+  EXPECT_EQ(StateOnOpening(CMD_SAVE_VAG), common::MENU_GREYED);
+  EXPECT_EQ(StateOnOpening(CMD_SAVE_WAV), common::MENU_GREYED);
+  EXPECT_EQ(StateOnOpening(CMD_SAVE_ALL), common::MENU_GREYED);
+  // "Ignore Loop Flag" twice: checked, then unchecked.
+  m_window->Command(CMD_IGNORE_LOOP);
+  EXPECT_EQ(common::MenuItemState(m_window->Menus(), CMD_IGNORE_LOOP), common::MENU_CHECKED);
+  m_window->Command(CMD_IGNORE_LOOP);
+  EXPECT_EQ(common::MenuItemState(m_window->Menus(), CMD_IGNORE_LOOP), 0u);
+}
+
+TEST_F(SoundscopeWindow, ProposesTheCommandLineNameExceptForWav) {
+  m_window = std::make_unique<SoundWindow>(m_link, m_ui, m_sound, "memory.SBD");
+  m_ui.QueueFile(std::nullopt);
+  m_window->Command(CMD_SAVE_SBD);
+  EXPECT_EQ(m_ui.Shown().back().caption, "Save from SBD-Buffer to file");
+  EXPECT_EQ(m_ui.Shown().back().request.proposed_name, "memory.SBD");
+  EXPECT_TRUE(m_ui.Shown().back().request.overwrite_prompt);
+  m_ui.QueueFile(std::nullopt);
+  m_window->Command(CMD_LOAD_SBD);
+  EXPECT_EQ(m_ui.Shown().back().caption, "Load from File to SBD-Buffer");
+  EXPECT_EQ(m_ui.Shown().back().request.proposed_name, "memory.SBD");
+  EXPECT_TRUE(m_ui.Shown().back().request.must_exist);
+  m_ui.QueueFile(std::nullopt);
+  m_window->Command(CMD_SAVE_WAV);
+  EXPECT_EQ(m_ui.Shown().back().request.proposed_name, "");
+  // A cancelled load changes nothing and still rebuilds nothing.
+  EXPECT_EQ(m_window->List()->count(), 0);
+}
+
+TEST_F(SoundscopeWindow, LoadsTheDemoSamplesFromTheBuiltInCartridge) {
+  LoadFromPs();
+  std::vector<cartsim::DemoSample> demo;
+  cartsim::MakeDemoSoundMemory(&demo);
+  QStringList expected;
+  for (const auto& sample : demo) expected << QString::fromStdString(SampleName(sample.offset));
+  EXPECT_EQ(ListLines(), expected);
+  EXPECT_EQ(m_window->List()->currentRow(), 0);
+  EXPECT_EQ(m_window->Status()->Flags(1), platform::STATUS_NO_BORDERS);
+  EXPECT_EQ(m_window->Status()->Text(1), "");
+  EXPECT_EQ(StateOnOpening(CMD_SAVE_VAG), 0u);
+  EXPECT_TRUE(m_ui.Shown().empty());
+}
+
+TEST_F(SoundscopeWindow, LoopedSampleLoopsWithoutAGap) {
+  LoadFromPs();
+  const uint32_t start = m_window->SampleTable()[0];
+  std::optional<size_t> loop_start;
+  const std::vector<int16_t> pcm = Decoded(start, &loop_start);
+  ASSERT_TRUE(loop_start);
+  m_window->List()->setFocus();
+  QTest::keyClick(m_window->List(), Qt::Key_Return);
+  EXPECT_EQ(m_sound.OpenedRates(), std::vector<uint32_t>{44100});
+  EXPECT_EQ(m_sound.QueuedCount(), 2u);
+
+  // The whole sample once, then the loop part three times, back to back.
+  const size_t loop = pcm.size() - *loop_start;
+  PlayFor(pcm.size() + 3 * loop);
+  std::vector<int16_t> expected = pcm;
+  for (int i = 0; i < 3; ++i)
+    expected.insert(expected.end(), pcm.begin() + static_cast<long>(*loop_start), pcm.end());
+  EXPECT_EQ(m_sound.Played(), expected);
+  EXPECT_EQ(m_sound.QueuedCount(), 2u);
+  EXPECT_EQ(StateOnOpening(CMD_SAVE_WAV), 0u);
+
+  // With the loop ignored the queued buffers run out and playback ends.
+  m_window->Command(CMD_IGNORE_LOOP);
+  PlayFor(3 * pcm.size());
+  EXPECT_EQ(m_sound.QueuedCount(), 0u);
+  EXPECT_LE(m_sound.Played().size(), expected.size() + 2 * loop);
+}
+
+TEST_F(SoundscopeWindow, PitchKeysRestartWithoutStaleBuffers) {
+  // A loop part that starts at the third block, so that a buffer queued
+  // with it differs from the whole sample.
+  test::SoundImage image;
+  image.Blocks(0x1000, {2, 2, 6, 2, 2, 2, 2, 2, 3});
+  LoadImage(image);
+  std::optional<size_t> loop_start;
+  const std::vector<int16_t> pcm = Decoded(0x1000, &loop_start);
+  ASSERT_EQ(loop_start, 56u);
+  QTest::keyClick(m_window->List(), Qt::Key_Space);
+  PlayFor(pcm.size() + 500); // into the loop part: one buffer came back and went out again
+  m_sound.ClearPlayed();
+
+  QTest::keyClick(m_window->List(), Qt::Key_2);
+  EXPECT_EQ(m_window->Slider()->value(), 2048);
+  EXPECT_EQ(m_window->Status()->Text(0), "22050Hz");
+  EXPECT_EQ(m_window->Rate(), 22050u);
+  EXPECT_EQ(m_sound.OpenedRates().back(), 22050u);
+  // The reset's late notifications of the old playback queue nothing.
+  for (int i = 0; i < 3; ++i) platform::ProcessPendingEvents();
+  EXPECT_EQ(m_sound.QueuedCount(), 2u);
+  PlayFor(pcm.size());
+  EXPECT_EQ(m_sound.Played(), pcm); // from the start again
+
+  // S halts output at once.
+  QTest::keyClick(m_window->List(), Qt::Key_S);
+  EXPECT_TRUE(m_sound.IsPaused());
+  EXPECT_EQ(m_sound.Play(100), 0u);
+
+  // Keys 1 and 3.
+  QTest::keyClick(m_window->List(), Qt::Key_1);
+  EXPECT_EQ(m_window->Status()->Text(0), "11025Hz");
+  QTest::keyClick(m_window->List(), Qt::Key_3);
+  EXPECT_EQ(m_window->Status()->Text(0), "44100Hz");
+  EXPECT_EQ(m_sound.OpenedRates(), (std::vector<uint32_t>{44100, 22050, 11025, 44100}));
+}
+
+TEST_F(SoundscopeWindow, SliderSetsThePitchWhenItsActionEnds) {
+  QSlider* slider = m_window->Slider();
+  // A drag changes nothing until the button is released.
+  slider->setSliderDown(true);
+  slider->setSliderPosition(1024);
+  EXPECT_EQ(m_window->Status()->Text(0), "44100Hz");
+  slider->setSliderDown(false);
+  EXPECT_EQ(m_window->Status()->Text(0), "11025Hz");
+  // A key moves it at once, by one step.
+  slider->setFocus();
+  QTest::keyClick(slider, Qt::Key_Right);
+  EXPECT_EQ(slider->value(), 1025);
+  EXPECT_EQ(m_window->Status()->Text(0), "11036Hz");
+  QTest::keyClick(slider, Qt::Key_Home);
+  EXPECT_EQ(m_window->Status()->Text(0), "0Hz");
+}
+
+TEST_F(SoundscopeWindow, PlayingANewSampleStopsTheOldOne) {
+  LoadFromPs();
+  const std::vector<int16_t> second = Decoded(m_window->SampleTable()[1]);
+  QTest::keyClick(m_window->List(), Qt::Key_Return);
+  PlayFor(1000);
+  m_window->List()->setCurrentRow(1);
+  m_sound.ClearPlayed();
+  QTest::keyClick(m_window->List(), Qt::Key_Return);
+  PlayFor(second.size() + 5000);
+  // One-shot: exactly once, nothing of the first sample after it.
+  EXPECT_EQ(m_sound.Played(), second);
+  EXPECT_EQ(m_sound.QueuedCount(), 0u);
+}
+
+TEST_F(SoundscopeWindow, RateZeroPlaysNothingAndBreaksNothing) {
+  LoadFromPs();
+  const std::vector<int16_t> pcm = Decoded(m_window->SampleTable()[0]);
+  QTest::keyClick(m_window->List(), Qt::Key_Return);
+  m_window->SetPitch(0);
+  EXPECT_EQ(m_window->Status()->Text(0), "0Hz");
+  EXPECT_EQ(m_sound.QueuedCount(), 0u);
+  QTest::keyClick(m_window->List(), Qt::Key_Return);
+  EXPECT_EQ(m_sound.QueuedCount(), 0u);
+  m_sound.ClearPlayed();
+  m_window->SetPitch(1);
+  EXPECT_EQ(m_window->Status()->Text(0), "11Hz");
+  PlayFor(pcm.size());
+  EXPECT_EQ(m_sound.Played(), pcm);
+}
+
+TEST_F(SoundscopeWindow, FirmwareAndServiceAnswersAreShownOnce) {
+  struct Row {
+    const char* name;
+    cartsim::ConsoleOptions options;
+    const char* box;
+  };
+  Row rows[2];
+  rows[0] = {
+      "version 0x34", {}, "soundscope version 0.01|This command only use marvex version 0.35 or later."};
+  rows[0].options.version = 0x34;
+  rows[1] = {"refused", {}, "soundscope version 0.01|This command only use runtime par-hook."};
+  rows[1].options.service_states[SOUND_SERVICE] = cartsim::ServiceState::Refused;
+  for (Row& row : rows) {
+    Open(row.options);
+    m_ui.ClearShown();
+    m_ui.QueueAnswer(Answer::Ok);
+    LoadFromPs();
+    EXPECT_EQ(m_ui.BoxTexts(), std::vector<std::string>{row.box}) << row.name;
+    EXPECT_EQ(m_window->List()->count(), 0) << row.name;
+    // The marker is free again: a new load runs (and succeeds once the fault is gone).
+    {
+      std::lock_guard lock(m_console->Mutex());
+      m_console->version = cartsim::DEFAULT_FIRMWARE_VERSION;
+      m_console->SetServiceState(SOUND_SERVICE, cartsim::ServiceState::Available);
+    }
+    LoadFromPs();
+    EXPECT_EQ(m_window->List()->count(), 4) << row.name;
+  }
+}
+
+TEST_F(SoundscopeWindow, ProgressBarWhileLoadingAndASecondLoadIsIgnored) {
+  cartsim::ConsoleOptions slow;
+  slow.faults.bytes_per_second = 1000000; // about half a second
+  Open(slow);
+  m_window->Command(CMD_LOAD_PS);
+  // Wait until the transfer is under way: the part is owner drawn.
+  for (int i = 0; i < 400 && m_window->Status()->Flags(1) != platform::STATUS_OWNER_DRAWN; ++i) {
+    platform::ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(m_window->Status()->Flags(1), platform::STATUS_OWNER_DRAWN);
+  EXPECT_TRUE(m_window->Loading());
+  // Meanwhile a second "Load from PS" does nothing; the first goes on.
+  m_window->Command(CMD_LOAD_PS);
+  LoadFromPs();
+  EXPECT_EQ(m_window->List()->count(), 4);
+  EXPECT_EQ(m_window->Status()->Flags(1), platform::STATUS_NO_BORDERS);
+  EXPECT_TRUE(m_ui.Shown().empty());
+}
+
+TEST_F(SoundscopeWindow, WorksAgainstACartsimServer) {
+  m_window.reset();
+  for (linktest::Way way : {linktest::Way::Tcp, linktest::Way::Unix}) {
+    linktest::Rig rig(way);
+    ASSERT_TRUE(rig.ok);
+    {
+      SoundWindow window(rig.link, m_ui, m_sound, "");
+      window.Command(CMD_LOAD_PS);
+      for (int i = 0; i < 1000 && window.Loading(); ++i) {
+        platform::ProcessPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      for (int i = 0; i < 3; ++i) platform::ProcessPendingEvents();
+      EXPECT_EQ(window.List()->count(), 4) << linktest::WayName(way);
+      QTest::keyClick(window.List(), Qt::Key_Return);
+      EXPECT_EQ(m_sound.QueuedCount(), 2u);
+    }
+    EXPECT_EQ(m_sound.QueuedCount(), 0u); // closed for good with the window
+    // The buffers its reset handed back arrive after it has gone, harmlessly.
+    platform::ProcessPendingEvents();
+  }
+}
+
+TEST_F(SoundscopeWindow, DroppedLinkKeepsSoundMemoryAndList) {
+  LoadFromPs();
+  const std::vector<uint8_t> before = m_window->SoundMemory();
+  {
+    std::lock_guard lock(m_console->Mutex());
+    m_console->faults.drop_after = 200000;
+    static_cast<cartsim::SoundService*>(m_console->Find(SOUND_SERVICE))
+        ->Memory()
+        .assign(SOUND_MEMORY_BYTES, 0x11);
+  }
+  comms::RestoreCommsPort(m_link);
+  comms::SetCommsPort(m_link);
+  LoadFromPs();
+  EXPECT_EQ(m_window->SoundMemory(), before);
+  EXPECT_EQ(m_window->List()->count(), 4);
+  EXPECT_TRUE(m_ui.Shown().empty());
+}
+
+TEST_F(SoundscopeWindow, SavesWavAtTheRateOfTheMomentAndReportsFailures) {
+  LoadFromPs();
+  const std::vector<int16_t> pcm = Decoded(m_window->SampleTable()[1]);
+  m_window->List()->setCurrentRow(1);
+  QTest::keyClick(m_window->List(), Qt::Key_Return);
+  QTest::keyClick(m_window->List(), Qt::Key_2);
+
+  const fs::path wav = m_dir / "one.WAV";
+  m_ui.QueueFile(wav.string());
+  m_window->Command(CMD_SAVE_WAV);
+  const std::vector<uint8_t> file = ReadAll(wav);
+  ASSERT_EQ(file.size(), 44 + 2 * pcm.size());
+  EXPECT_EQ(base::LoadU32LE(file.data() + 24), 22050u);
+  EXPECT_EQ(base::LoadU32LE(file.data() + 28), 44100u);
+  EXPECT_EQ(m_ui.Shown().back().caption, "Save from PlayBuffer to Wav-file");
+  EXPECT_EQ(m_ui.Shown().back().request.default_extension, "WAV");
+
+  // A path that cannot be written: a box with the path and the reason, no file.
+  const fs::path bad = m_dir / "missing" / "two.WAV";
+  m_ui.QueueFile(bad.string());
+  m_ui.QueueAnswer(Answer::Ok);
+  m_window->Command(CMD_SAVE_WAV);
+  ASSERT_EQ(m_ui.Shown().back().kind, platform::ShownInteraction::Kind::MessageBox);
+  EXPECT_EQ(m_ui.Shown().back().caption, "soundscope version 0.01");
+  EXPECT_NE(m_ui.Shown().back().text.find(bad.string()), std::string::npos);
+  EXPECT_FALSE(fs::exists(bad));
+
+  // At 0Hz a WAV file cannot say its rate: refused with a box.
+  m_window->SetPitch(0);
+  m_ui.QueueFile((m_dir / "zero.WAV").string());
+  m_ui.QueueAnswer(Answer::Ok);
+  m_window->Command(CMD_SAVE_WAV);
+  EXPECT_FALSE(fs::exists(m_dir / "zero.WAV"));
+}
+
+TEST_F(SoundscopeWindow, SbdRoundTripAndBadFiles) {
+  LoadFromPs();
+  const QStringList lines = ListLines();
+  const fs::path sbd = m_dir / "mem.SBD";
+  m_ui.QueueFile(sbd.string());
+  m_window->Command(CMD_SAVE_SBD);
+  EXPECT_EQ(ReadAll(sbd), m_window->SoundMemory());
+
+  // The selected sample's blocks as a VAG file.
+  m_window->List()->setCurrentRow(2);
+  m_ui.QueueFile((m_dir / "two.VAG").string());
+  m_window->Command(CMD_SAVE_VAG);
+  const auto vag = SampleVagBytes(m_window->SoundMemory(), m_window->SampleTable()[2]);
+  EXPECT_EQ(ReadAll(m_dir / "two.VAG"), std::vector<uint8_t>(vag.begin(), vag.end()));
+
+  // Another image, read-only, loads; then the saved one brings the list back.
+  test::SoundImage other;
+  other.Sample(0x2000, 9);
+  const fs::path read_only = m_dir / "other.SBD";
+  WriteAll(read_only, other.Bytes());
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  m_ui.QueueFile(read_only.string());
+  m_window->Command(CMD_LOAD_SBD);
+  EXPECT_EQ(ListLines(), QStringList{"002000"});
+  m_ui.QueueFile(sbd.string());
+  m_window->Command(CMD_LOAD_SBD);
+  EXPECT_EQ(ListLines(), lines);
+  EXPECT_EQ(m_window->List()->currentRow(), 0);
+
+  // A file of the wrong size: a box naming both sizes; memory and list stay.
+  const fs::path short_file = m_dir / "short.SBD";
+  WriteAll(short_file, std::vector<uint8_t>(SOUND_MEMORY_BYTES - 1, 0));
+  m_ui.QueueFile(short_file.string());
+  m_ui.QueueAnswer(Answer::Ok);
+  m_window->Command(CMD_LOAD_SBD);
+  ASSERT_EQ(m_ui.Shown().back().kind, platform::ShownInteraction::Kind::MessageBox);
+  EXPECT_NE(m_ui.Shown().back().text.find("524288"), std::string::npos);
+  EXPECT_NE(m_ui.Shown().back().text.find("524287"), std::string::npos);
+  EXPECT_EQ(ListLines(), lines);
+  EXPECT_EQ(m_window->List()->currentRow(), 0);
+}
+
+TEST_F(SoundscopeWindow, SaveAllSamplesWritesEverySampleTwice) {
+  LoadFromPs();
+  EXPECT_EQ(StateOnOpening(CMD_SAVE_ALL), 0u);
+  m_ui.QueueFile(m_dir.string());
+  m_window->Command(CMD_SAVE_ALL);
+  EXPECT_TRUE(m_ui.Shown().back().request.folder);
+  for (uint32_t start : m_window->SampleTable()) {
+    EXPECT_TRUE(fs::exists(SampleFilePath(m_dir.string(), start, "VAG"))) << start;
+    EXPECT_TRUE(fs::exists(SampleFilePath(m_dir.string(), start, "WAV"))) << start;
+  }
+  // A second time asks before replacing them; Cancel writes nothing.
+  const fs::path first = SampleFilePath(m_dir.string(), m_window->SampleTable()[0], "VAG");
+  fs::remove(first);
+  m_ui.QueueFile(m_dir.string());
+  m_ui.QueueAnswer(Answer::Cancel);
+  m_window->Command(CMD_SAVE_ALL);
+  EXPECT_FALSE(fs::exists(first));
+}
+
+} // namespace
+} // namespace soundscope
