@@ -26,11 +26,12 @@
 #include "cardvault/core/card_session.h"
 #include "cardvault/core/pocket_clock_request.h"
 #include "cardvault/core/pocket_picture.h"
+#include "link/commands.h"
 #include "link/comms.h"
 
 namespace cardvault {
 
-inline constexpr uint8_t CMD_POCKET_EXCHANGE = 0x1E;
+using comms::CMD_POCKET_EXCHANGE;
 
 // One exchange: the reply, as long as the request.
 base::Result<std::vector<uint8_t>> PocketExchange(comms::LinkRecord& link, uint8_t slot,
