@@ -1,9 +1,12 @@
 #include "cartsim/default_console.h"
 
+#include <filesystem>
+
 #include "base/file_io.h"
 #include "cartsim/card/card_service.h"
 #include "cartsim/frame_buffer.h"
 #include "cartsim/frame_service.h"
+#include "cartsim/pocketstation/pocket_state.h"
 #include "cartsim/sound_service.h"
 
 namespace cartsim {
@@ -53,6 +56,19 @@ base::Status InstallCardManager(Console& console, const ConsoleOptions& options)
     card.slots[slot].image_path = options.card_paths[slot];
   }
   card.in_memory = options.cards_in_memory;
+  if (!options.pocket_state_path.empty()) {
+    std::error_code ec;
+    if (std::filesystem::exists(options.pocket_state_path, ec)) {
+      // One byte more than a state file, so that a longer file is told apart.
+      const auto file = base::ReadWholeFile(options.pocket_state_path, POCKET_STATE_SIZE + 1);
+      if (!file) return file.Failure();
+      const auto state = DecodePocketState(*file);
+      if (!state) return state.Failure().In(options.pocket_state_path);
+      card.pocketstation.serial_word = state->serial_word;
+      card.pocketstation.clock_offset = state->clock_offset;
+    }
+    card.pocketstation.state_path = options.pocket_state_path;
+  }
   auto service = CardService::Create(console, card);
   if (!service) return service.Failure();
   console.Install(SERVICE_CARD, std::move(*service));

@@ -32,6 +32,9 @@ struct ConsoleOptions {
   // Slot holding a PocketStation, if any. Slot 1 by default, so that the
   // PocketStation functions work on the built-in cartridge too.
   std::optional<uint8_t> pocketstation_slot = 1;
+  // The PocketStation's state file (serial word and clock offset), read at
+  // start when it exists and written after every change; empty: none.
+  std::string pocket_state_path;
 
   // Picture shown in the frame buffer (BMP or binary PPM); empty means the
   // built-in test pattern.

@@ -19,6 +19,7 @@ const char* const SERVER_USAGE =
     "  --no-card0, --no-card1       leave the slot empty\n"
     "  --memory-only          keep card changes in memory, never write the images\n"
     "  --pocketstation SLOT   the slot of the PocketStation: 0, 1 (default) or none\n"
+    "  --pocket-state FILE    keep the PocketStation's serial number and clock in FILE between runs\n"
     "  --picture FILE         frame buffer picture (BMP 24/32-bit or binary PPM); default: test pattern\n"
     "  --depth 15|24          display depth (default 15)\n"
     "  --sound FILE           sound memory from an SBD file (524288 bytes); default: demo samples\n"
@@ -99,6 +100,10 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         o.console.pocketstation_slot.reset();
       else
         o.console.pocketstation_slot = static_cast<uint8_t>(*v == "1");
+    } else if (a == "--pocket-state") {
+      const std::string* v = value();
+      if (!v || v->empty()) return bad(v);
+      o.console.pocket_state_path = *v;
     } else if (a == "--picture") {
       const std::string* v = value();
       if (!v || v->empty()) return bad(v);

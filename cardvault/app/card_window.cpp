@@ -125,9 +125,10 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   m_status->SetText(PROGRESS_PART, QString(), platform::STATUS_NO_BORDERS);
   ShowSlot();
   comms::LinkRecord& link = m_session.Link();
-  m_progress = std::make_unique<common::ProgressDisplay>(*m_status, PROGRESS_PART, m_timers, PROGRESS_X0,
-                                                         m_status->PartRect(0).height(), &link.progress_total,
-                                                         &link.progress_done);
+  m_progress = std::make_unique<common::ProgressDisplay>(
+      *m_status, PROGRESS_PART, m_timers, PROGRESS_X0, m_status->PartRect(0).height(),
+      [this, &link] { return m_own_total ? m_own_total.load() : link.progress_total.load(); },
+      [this, &link] { return m_own_total ? m_own_done.load() : link.progress_done.load(); });
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   // Both check items start on; "Show Icon" lists the card.
@@ -136,6 +137,7 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
 }
 
 CardWindow::~CardWindow() {
+  ClosePocketWindows();
   m_timers.Kill(POLL_TIMER_ID);
   Cancel();
   JoinWorker();
@@ -157,6 +159,7 @@ void CardWindow::closeEvent(QCloseEvent* event) {
   if (m_closed) return;
   m_closed = true;
   m_timers.Kill(POLL_TIMER_ID);
+  ClosePocketWindows();
   // An operation under way is cancelled and waited for, so that the link
   // is free to leave the card service.
   Cancel();
@@ -269,9 +272,19 @@ void CardWindow::Command(unsigned id) {
     // The next listing selects the card service again on the new port.
     if (comms::DialogBoxComms(m_session.Link(), 0)) m_session.MarkLinkFailure();
     break;
+  case CMD_KERNEL_ROM:
+    DownloadKernelRom();
+    break;
+  case CMD_SET_TIME:
+    SetPocketTime();
+    break;
+  case CMD_SERIAL_ID:
+    RewriteSerialId();
+    break;
+  case CMD_BROWSE_PK:
+    BrowsePk();
+    break;
   default:
-    // The PocketStation functions come with their own dialogs; until then
-    // their items only follow the enabling rule.
     break;
   }
 }

@@ -9,6 +9,7 @@
 // link's busy marker; delete and the card change poll run on the window's
 // thread. Everything the operations do on the link is in CardSession.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,8 +19,13 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
 
+#include "cardvault/app/pocket_viewer.h"
+#include "cardvault/app/serial_dialog.h"
 #include "cardvault/core/card_session.h"
+#include "cardvault/core/pocket_clock_request.h"
+#include "cardvault/core/pocket_picture.h"
 #include "common/progress_display.h"
 #include "platform/status_bar.h"
 #include "platform/timers.h"
@@ -55,6 +61,12 @@ public:
   // Waits for the worker under way, if any, to end (tests).
   void JoinWorker();
 
+  // Where "Set Windows Time" takes the local time from (tests fix it).
+  void SetTimeSource(TimeSource source) { m_time_source = std::move(source); }
+  // The open screen viewer and serial dialog, or null.
+  PocketViewer* Viewer() const { return m_viewer; }
+  SerialDialog* SerialIdDialog() const { return m_serial_dialog; }
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -77,6 +89,15 @@ private:
   void UploadCard();
   void DeleteFile();
   void Cancel();
+
+  // PocketStation functions (card_window_pocket.cpp).
+  void DownloadKernelRom();
+  void SetPocketTime();
+  void RewriteSerialId();
+  void OpenSerialDialog(std::shared_ptr<LinkClaim> claim, uint8_t slot, std::optional<uint32_t> serial);
+  void BrowsePk();
+  void OpenViewer(uint8_t slot, const DisplayPicture& first);
+  void ClosePocketWindows();
 
   // Starts `work` on a worker inside `claim`, with the progress display
   // when `progress`; its report is shown when it ends.
@@ -109,6 +130,15 @@ private:
   std::vector<DirectoryRecord> m_records;
   std::vector<QIcon> m_icons;
   uint32_t m_used_blocks = 0;
+
+  // PocketStation functions.
+  TimeSource m_time_source = SystemLocalTime;
+  // Progress counted by the operation itself (the kernel ROM dump counts
+  // its bytes over 128 exchanges); a total of 0 means the link's counters.
+  std::atomic<uint32_t> m_own_total{0};
+  std::atomic<uint32_t> m_own_done{0};
+  QPointer<PocketViewer> m_viewer;
+  QPointer<SerialDialog> m_serial_dialog;
 };
 
 } // namespace cardvault

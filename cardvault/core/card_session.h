@@ -101,6 +101,8 @@ public:
 
   // Clears `link ready` and `card listed`.
   void MarkLinkFailure();
+  // Clears `card listed` alone: the list no longer stands for the card.
+  void MarkCardUnlisted() { m_card_listed = false; }
 
 private:
   base::Status Track(base::Status status);

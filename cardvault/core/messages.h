@@ -28,4 +28,9 @@ inline constexpr std::string_view UPLOAD_FILE_TITLE = "Upload from File";
 inline constexpr std::string_view UPLOAD_CARD_TITLE = "Upload from File to Entire Card";
 inline constexpr std::string_view ICON_TITLE = "Convert from PS Icon to BMP File";
 
+// PocketStation.
+inline constexpr std::string_view SET_CLOCK_QUESTION =
+    "Set PocketStation's watch,is the same value as Windows.";
+inline constexpr std::string_view KERNEL_ROM_TITLE = "Save PK-KernelROM to File";
+
 } // namespace cardvault::messages

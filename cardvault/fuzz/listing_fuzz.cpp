@@ -1,5 +1,6 @@
 // What a cartridge answers is outside input: the listing (counts, records,
-// flags, icons), the card change poll and a save upload, fed with any
+// flags, icons), the card change poll, a save upload and the PocketStation
+// exchanges (serial query, display read, kernel ROM read), fed with any
 // replies, end in a result without reading or writing past a buffer.
 //
 // Input: one chunk per card command, a length byte and that many reply
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "cardvault/core/card_session.h"
+#include "cardvault/core/pocket_commands.h"
+#include "cardvault/core/pocket_requests.h"
 #include "cartsim/default_console.h"
 #include "link/builtin_console.h"
 
@@ -36,6 +39,14 @@ public:
         if (!port.ReadByte(byte)) return;
       uint32_t length = 0;
       if (!port.ReadDWord(length)) return;
+    } else if (code == 0x1E) {
+      uint16_t length = 0;
+      if (!port.ReadWord(length)) return;
+      uint8_t byte = 0;
+      for (uint32_t i = 0; i < length; ++i)
+        if (!port.ReadByte(byte)) return;
+      uint16_t checksum = 0;
+      if (!port.ReadWord(checksum)) return;
     } else if (code == 0x18 || code == 0x1A) {
       uint8_t number = 0;
       if (!port.ReadByte(number)) return;
@@ -58,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ReplyService* s_service = nullptr;
   static comms::LinkRecord* s_link = nullptr;
   static std::shared_ptr<cartsim::Console> s_console = [] {
-    std::shared_ptr<cartsim::Console> console = cartsim::BuildDefaultConsole({});
+    std::shared_ptr<cartsim::Console> console = std::move(*cartsim::BuildDefaultConsole({}));
     console->firmware_timeout_ms = 5;
     auto service = std::make_unique<ReplyService>();
     s_service = service.get();
@@ -86,5 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file[cardvault::NAME_HEADER_SIZE + 1] = 'C';
   const auto save = cardvault::CheckSaveFile(file);
   (void)session.UploadFile(0, *save, 0);
+  const auto serial = cardvault::QuerySerialNumber(session, 1);
+  if (serial && *serial > cardvault::MAX_SERIAL_NUMBER) __builtin_trap();
+  (void)cardvault::ReadDisplay(*s_link, 1);
+  const auto rom = cardvault::ReadKernelRom(session, 1);
+  if (rom && rom->size() != cardvault::KERNEL_ROM_BYTES) __builtin_trap();
   return 0;
 }

@@ -35,9 +35,8 @@ base::Result<Listing> ListCard(CardSession& session, uint8_t slot) {
 }
 
 base::Result<std::vector<uint8_t>> ReadLocal(const std::string& path, size_t limit) {
-  std::string why;
-  auto bytes = base::ReadWholeFile(path, limit, &why);
-  if (!bytes) return base::Error(base::ErrorCode::Io, path + ": " + why);
+  auto bytes = base::ReadWholeFile(path, limit);
+  if (!bytes) return base::Error(base::ErrorCode::Io, bytes.Failure().Message());
   return std::move(*bytes);
 }
 

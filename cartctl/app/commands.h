@@ -10,5 +10,6 @@ int RunStatus(Context& context);
 int RunCardCommand(Context& context);
 int RunSoundCommand(Context& context);
 int RunFrameCommand(Context& context);
+int RunPocketCommand(Context& context);
 
 } // namespace cartctl

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
     status = RunCardCommand(context);
   else if (group.rfind("sound ", 0) == 0)
     status = RunSoundCommand(context);
+  else if (group.rfind("pocket ", 0) == 0)
+    status = RunPocketCommand(context);
   else
     status = RunFrameCommand(context);
   comms::RestoreCommsPort(context.link);

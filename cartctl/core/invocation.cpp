@@ -23,6 +23,9 @@ constexpr CommandForm COMMANDS[] = {
     {"sound get", "OFFSET FILE", 2, 2, "",
      "the sample at OFFSET (hex) as .vag (its blocks) or .wav (44100 Hz)"},
     {"frame grab", "FILE", 1, 1, "--rect= --24", "the displayed area, or --rect X,Y,W,H, as .bmp or .png"},
+    {"pocket rom", "FILE", 1, 1, "", "the PocketStation's kernel ROM into a 16384-byte file"},
+    {"pocket clock", "", 0, 0, "", "set the PocketStation's clock to the local time"},
+    {"pocket serial", "[NUMBER]", 0, 1, "", "print the serial number; with NUMBER (0 to 16777215) program it first"},
 };
 
 base::Error Bad(const std::string& message) { return base::Error(base::ErrorCode::BadValue, message); }

@@ -420,6 +420,8 @@ void CardService::PocketExchange(FirmwarePort& port) {
     PocketReply answer = slot->pocketstation->Exchange(request, slot->card->MutableBytes());
     reply = std::move(answer.bytes);
     if (answer.card_written) status = Commit(*slot, std::move(before), slot->dirty);
+    // The device changed, but a restart would forget it: the PC is told.
+    if (answer.state_not_saved && status == STATUS_OK) status = STATUS_STORAGE_FAILED;
   }
   if (!SendBlock(port, reply)) return;
   SendStatus(port, status);

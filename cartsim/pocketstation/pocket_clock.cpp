@@ -92,10 +92,17 @@ void PocketClock::Set(const PocketDateTime& t) {
   m_base_ms = m_source();
 }
 
-PocketDateTime PocketClock::Now() const {
+PocketDateTime PocketClock::Now() const { return FromSeconds(Seconds()); }
+
+int64_t PocketClock::Seconds() const {
   int64_t elapsed = m_source() - m_base_ms;
   if (elapsed < 0) elapsed = 0;
-  return FromSeconds(m_base_seconds + elapsed / 1000);
+  return m_base_seconds + elapsed / 1000;
+}
+
+void PocketClock::SetSeconds(int64_t seconds) {
+  m_base_seconds = seconds;
+  m_base_ms = m_source();
 }
 
 } // namespace cartsim

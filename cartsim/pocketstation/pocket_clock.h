@@ -45,6 +45,9 @@ public:
 
   void Set(const PocketDateTime& t);
   PocketDateTime Now() const;
+  // The reading as seconds since 1970-01-01 00:00:00, and setting it so.
+  int64_t Seconds() const;
+  void SetSeconds(int64_t seconds);
   // The source's milliseconds, for what moves faster than the clock.
   int64_t Milliseconds() const { return m_source(); }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/byte_io.h"
+#include "base/file_io.h"
+#include "cartsim/pocketstation/pocket_state.h"
 
 namespace cartsim {
 namespace {
@@ -52,11 +54,19 @@ private:
 };
 
 PocketStation::PocketStation(PocketStationOptions options)
-    : m_clock(std::move(options.clock)), m_trim(0x1C0u | (options.trim & 0x3Fu)),
-      m_step_limit(options.step_limit), m_rom(MakeKernelRom()) {
+    : m_clock(std::move(options.clock)), m_state_path(std::move(options.state_path)),
+      m_wall_seconds(options.wall_seconds ? std::move(options.wall_seconds) : WallClockSeconds),
+      m_trim(0x1C0u | (options.trim & 0x3Fu)), m_step_limit(options.step_limit), m_rom(MakeKernelRom()) {
   auto id = m_flash.MutableIdSector();
   base::StoreU32LE(&id[SERIAL_OFFSET], options.serial_word);
   base::StoreU16LE(&id[TRIM_OFFSET], options.trim & 0x3F);
+  if (options.clock_offset) m_clock.SetSeconds(m_wall_seconds() + *options.clock_offset);
+}
+
+bool PocketStation::SaveState() const {
+  if (m_state_path.empty()) return true;
+  const PocketState state{SerialWord(), m_clock.Seconds() - m_wall_seconds()};
+  return base::WriteFileAtomically(m_state_path, EncodePocketState(state)).Ok();
 }
 
 uint32_t PocketStation::SerialWord() const { return base::LoadU32LE(&m_flash.IdSector()[SERIAL_OFFSET]); }
@@ -130,12 +140,16 @@ PocketReply PocketStation::Exchange(std::span<const uint8_t> request, std::span<
       WriteMemory(field(ADDRESS_OFFSET), request.subspan(DATA_OFFSET, length));
     } else if (request.size() >= CLOCK_TIME_OFFSET + 4) {
       // A date or time that does not exist leaves the clock as it was.
-      if (auto t = DecodeClock(field(CLOCK_DATE_OFFSET), field(CLOCK_TIME_OFFSET))) m_clock.Set(*t);
+      if (auto t = DecodeClock(field(CLOCK_DATE_OFFSET), field(CLOCK_TIME_OFFSET))) {
+        m_clock.Set(*t);
+        reply.state_not_saved = !SaveState();
+      }
     }
     break;
   case PocketRequest::RunRoutine:
     out[0] = request[0];
     reply.card_written = RunRoutine(card);
+    reply.state_not_saved = !SaveState();
     break;
   default:
     break;

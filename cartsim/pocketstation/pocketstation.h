@@ -23,8 +23,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "cartsim/pocketstation/arm_runner.h"
@@ -42,11 +44,19 @@ struct PocketStationOptions {
   uint8_t trim = 0x2B;                           // low 6 bits of I/O 0x06000308
   MillisecondClock clock;                        // the host's steady clock when empty
   uint64_t step_limit = ARM_DEFAULT_STEP_LIMIT;  // instructions a routine may run
+  // Kept between runs (pocket_state.h): the clock's offset from the wall
+  // clock to start with (none: 2000-01-01 00:00:00), and the state file
+  // written after every change of the clock or the serial word (empty:
+  // none). `wall_seconds` is the host's wall clock when empty.
+  std::optional<int64_t> clock_offset;
+  std::string state_path;
+  std::function<int64_t()> wall_seconds;
 };
 
 struct PocketReply {
   std::vector<uint8_t> bytes;
-  bool card_written = false; // a routine programmed the card memory
+  bool card_written = false;    // a routine programmed the card memory
+  bool state_not_saved = false; // the state file could not be written
 };
 
 class PocketStation {
@@ -70,6 +80,8 @@ public:
   std::span<const uint8_t> Ram() const { return m_ram; }
   // How the last run-routine request ended, if there was one.
   std::optional<ArmOutcome> LastRun() const { return m_last_run; }
+  // Writes the state file, when there is one; false when it failed.
+  bool SaveState() const;
 
 private:
   class Bus;
@@ -78,6 +90,8 @@ private:
   bool RunRoutine(std::span<uint8_t> card);
 
   PocketClock m_clock;
+  std::string m_state_path;
+  std::function<int64_t()> m_wall_seconds;
   uint32_t m_trim;
   uint64_t m_step_limit;
   std::array<uint8_t, KERNEL_ROM_SIZE> m_rom;

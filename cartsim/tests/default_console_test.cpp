@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cartsim/card/card_service.h"
 #include "cartsim/default_console.h"
 #include "cartsim/frame_service.h"
+#include "cartsim/pocketstation/pocket_state.h"
 #include "cartsim/sound_service.h"
 
 namespace {
@@ -113,6 +115,24 @@ TEST_F(DefaultConsole, RefusesPipesAndDevicesAtOnce) {
           << row.what << ": " << error;
     }
   }
+}
+
+TEST_F(DefaultConsole, PocketStationStartsFromItsStateFileOrRefusesADamagedOne) {
+  cartsim::ConsoleOptions options;
+  options.pocket_state_path = (m_folder / "none-yet.state").string();
+  ASSERT_TRUE(cartsim::BuildDefaultConsole(options)) << "a state file that does not exist yet is fine";
+
+  options.pocket_state_path = Write("pk.state", cartsim::EncodePocketState({0x4112D687, 0}));
+  const auto console = cartsim::BuildDefaultConsole(options);
+  ASSERT_TRUE(console);
+  auto* card = static_cast<cartsim::CardService*>((*console)->Find(1));
+  EXPECT_EQ(card->PocketStationIn(1)->SerialWord(), 0x4112D687u);
+
+  options.pocket_state_path = Write("bad.state", {'P', 'K', 'S', 'T', 1, 2, 3});
+  const auto damaged = cartsim::BuildDefaultConsole(options);
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.Failure().Message(),
+            options.pocket_state_path + ": PocketStation state: expected 16 bytes, found 7");
 }
 
 } // namespace

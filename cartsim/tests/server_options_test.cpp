@@ -82,6 +82,9 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   const auto no_pocketstation = cartsim::ParseServerOptions(Args{"--pocketstation", "none"}, &error);
   ASSERT_TRUE(no_pocketstation);
   EXPECT_FALSE(no_pocketstation->console.pocketstation_slot);
+  const auto state = cartsim::ParseServerOptions(Args{"--pocket-state", "pk.state"}, &error);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->console.pocket_state_path, "pk.state");
   const auto ipv6 = cartsim::ParseServerOptions(Args{"--tcp", "[::1]:7541"}, &error);
   ASSERT_TRUE(ipv6);
   EXPECT_EQ(ipv6->tcp_host, "::1");

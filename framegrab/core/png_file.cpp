@@ -69,10 +69,7 @@ base::Result<std::vector<uint8_t>> PngFileBytes(const Picture& picture) {
 base::Status WritePngFile(const std::string& path, const Picture& picture) {
   auto bytes = PngFileBytes(picture);
   if (!bytes) return bytes.Failure().In(path);
-  std::string why;
-  if (!base::WriteFileAtomically(path, *bytes, &why))
-    return base::Error(base::ErrorCode::Io, path + ": " + why);
-  return {};
+  return base::WriteFileAtomically(path, *bytes);
 }
 
 bool HasPngExtension(const std::string& path) {
