@@ -1,7 +1,10 @@
-// pocket rom | clock | serial, on the card manager's PocketStation core.
+// pocket rom | clock | screen | serial, on the card manager's PocketStation core.
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "cardvault/core/card_session.h"
 #include "cardvault/core/pocket_commands.h"
@@ -9,11 +12,47 @@
 #include "cartctl/app/commands.h"
 #include "cartctl/app/report.h"
 #include "cartctl/core/exit_status.h"
+#include "cartctl/core/screen_text.h"
 
 namespace cartctl {
 namespace {
 
 using cardvault::CardSession;
+
+// Set by Ctrl+C while `pocket screen --watch` redraws. A signal handler can
+// reach nothing but a file-level flag of this type.
+volatile std::sig_atomic_t s_interrupted = 0;
+
+void OnInterrupt(int) { s_interrupted = 1; }
+
+// The display, once or (watching) redrawn in place every 100 ms until Ctrl+C.
+base::Status ShowScreen(Context& context, uint8_t slot, bool watch) {
+  auto picture = cardvault::ReadDisplay(context.link, slot);
+  if (!picture) return picture.Failure();
+  std::fputs(ScreenText(*picture).c_str(), stdout);
+  std::fflush(stdout);
+  if (!watch) return {};
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGINT, &action, &previous);
+  base::Status status;
+  while (!s_interrupted) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (s_interrupted) break;
+    picture = cardvault::ReadDisplay(context.link, slot);
+    if (!picture) {
+      status = picture.Failure();
+      break;
+    }
+    // Back to the first line of the picture, then over it.
+    std::printf("\x1b[%uA%s", SCREEN_TEXT_LINES, ScreenText(*picture).c_str());
+    std::fflush(stdout);
+  }
+  sigaction(SIGINT, &previous, nullptr);
+  return status;
+}
 
 base::Status Run(Context& context, CardSession& session) {
   const Invocation& inv = context.invocation;
@@ -27,6 +66,7 @@ base::Status Run(Context& context, CardSession& session) {
                        "slot " + std::to_string(slot) + ": expected a PocketStation, found a plain card");
 
   const std::string command = inv.command->name;
+  if (command == "pocket screen") return ShowScreen(context, slot, inv.Has("--watch"));
   if (command == "pocket rom") {
     const base::Status dumped = cardvault::DumpKernelRom(session, slot, inv.operands[0]);
     if (dumped) std::printf("kernel ROM: 16384 bytes written to %s\n", inv.operands[0].c_str());

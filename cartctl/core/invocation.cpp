@@ -25,6 +25,7 @@ constexpr CommandForm COMMANDS[] = {
     {"frame grab", "FILE", 1, 1, "--rect= --24", "the displayed area, or --rect X,Y,W,H, as .bmp or .png"},
     {"pocket rom", "FILE", 1, 1, "", "the PocketStation's kernel ROM into a 16384-byte file"},
     {"pocket clock", "", 0, 0, "", "set the PocketStation's clock to the local time"},
+    {"pocket screen", "", 0, 0, "--watch", "the 32 x 32 display as text; --watch redraws it until Ctrl+C"},
     {"pocket serial", "[NUMBER]", 0, 1, "", "print the serial number; with NUMBER (0 to 16777215) program it first"},
 };
 

@@ -43,7 +43,16 @@ std::vector<uint8_t> WriteRequest(uint32_t address, std::span<const uint8_t> dat
 struct Fixture {
   int64_t ms = 0;
   std::vector<uint8_t> card = std::vector<uint8_t>(131072, 0);
-  PocketStation device{PocketStationOptions{0x41000000u | 2345678u, 0x2B, [this] { return ms; }, 200'000}};
+  PocketStation device{MakeOptions()};
+
+  PocketStationOptions MakeOptions() {
+    PocketStationOptions options;
+    options.serial_word = 0x41000000u | 2345678u;
+    options.trim = 0x2B;
+    options.clock = [this] { return ms; };
+    options.step_limit = 200'000;
+    return options;
+  }
 
   std::vector<uint8_t> Read128(uint32_t address) {
     const auto reply = device.Exchange(ReadRequest(address), card).bytes;
