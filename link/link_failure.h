@@ -14,4 +14,23 @@ enum class LinkFailure : uint8_t {
   Protocol,  // the other end does not speak this link's protocol
 };
 
+// The reason in words, for messages: "no answer within the time-out".
+inline const char* LinkFailureText(LinkFailure failure) {
+  switch (failure) {
+  case LinkFailure::NotOpen:
+    return "the port could not be opened";
+  case LinkFailure::TimedOut:
+    return "no answer within the time-out";
+  case LinkFailure::Cancelled:
+    return "cancelled";
+  case LinkFailure::Dropped:
+    return "the connection broke";
+  case LinkFailure::Protocol:
+    return "the other end does not speak the link protocol";
+  case LinkFailure::None:
+    break;
+  }
+  return "the link failed";
+}
+
 } // namespace comms

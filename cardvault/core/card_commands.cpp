@@ -5,34 +5,13 @@
 #include "common/number_text.h"
 
 namespace cardvault {
-namespace {
-
-const char* FailureName(comms::LinkFailure failure) {
-  switch (failure) {
-  case comms::LinkFailure::NotOpen:
-    return "the port could not be opened";
-  case comms::LinkFailure::TimedOut:
-    return "no answer within the time-out";
-  case comms::LinkFailure::Cancelled:
-    return "cancelled";
-  case comms::LinkFailure::Dropped:
-    return "the connection broke";
-  case comms::LinkFailure::Protocol:
-    return "the other end does not speak the link protocol";
-  case comms::LinkFailure::None:
-    break;
-  }
-  return "the link failed";
-}
-
-} // namespace
 
 base::Error CardCommand::LinkError(const std::string& detail) const {
   return base::Error(base::ErrorCode::Link, std::string(m_what) + ": " + detail);
 }
 
 base::Error CardCommand::Failed(const char* step) const {
-  return LinkError(std::string(step) + ": " + FailureName(comms::LastFailure(m_link)));
+  return LinkError(std::string(step) + ": " + comms::LinkFailureText(comms::LastFailure(m_link)));
 }
 
 base::Status CardCommand::Start(uint8_t code, uint8_t slot) {

@@ -13,26 +13,8 @@ namespace {
 using base::Error;
 using base::ErrorCode;
 
-const char* FailureText(comms::LinkFailure failure) {
-  switch (failure) {
-  case comms::LinkFailure::NotOpen:
-    return "the port could not be opened";
-  case comms::LinkFailure::TimedOut:
-    return "no answer within the time-out";
-  case comms::LinkFailure::Cancelled:
-    return "cancelled";
-  case comms::LinkFailure::Dropped:
-    return "the connection broke";
-  case comms::LinkFailure::Protocol:
-    return "the other end does not speak the link's protocol";
-  case comms::LinkFailure::None:
-    break;
-  }
-  return "failed";
-}
-
 Error LinkError(const comms::LinkRecord& link, const std::string& step) {
-  return Error(ErrorCode::Link, step + ": " + FailureText(comms::LastFailure(link)));
+  return Error(ErrorCode::Link, step + ": " + comms::LinkFailureText(comms::LastFailure(link)));
 }
 
 base::Status SelectFrameService(comms::LinkRecord& link) {

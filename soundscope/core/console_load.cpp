@@ -8,27 +8,9 @@
 namespace soundscope {
 namespace {
 
-const char* FailureText(comms::LinkFailure failure) {
-  switch (failure) {
-  case comms::LinkFailure::NotOpen:
-    return "the port could not be opened";
-  case comms::LinkFailure::TimedOut:
-    return "the cartridge did not answer in time";
-  case comms::LinkFailure::Cancelled:
-    return "cancelled";
-  case comms::LinkFailure::Dropped:
-    return "the connection broke";
-  case comms::LinkFailure::Protocol:
-    return "the other end does not speak the link protocol";
-  case comms::LinkFailure::None:
-    break;
-  }
-  return "the link failed";
-}
-
 base::Error LinkError(const comms::LinkRecord& link, const std::string& step) {
   return base::Error(base::ErrorCode::Link,
-                     "sound memory load, " + step + ": " + FailureText(comms::LastFailure(link)));
+                     "sound memory load, " + step + ": " + comms::LinkFailureText(comms::LastFailure(link)));
 }
 
 } // namespace
