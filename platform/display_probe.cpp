@@ -103,4 +103,14 @@ bool ProbeDisplay(const DisplayEnvironment& environment, std::chrono::millisecon
 
 bool HasDisplay() { return ProbeDisplay(DisplayEnvironment::FromProcess()); }
 
+bool CanOpenWindows(const DisplayEnvironment& environment, std::chrono::milliseconds limit) {
+  const std::string_view first =
+      std::string_view(environment.qpa_platform).substr(0, environment.qpa_platform.find(';'));
+  const std::string_view name = first.substr(0, first.find(':'));
+  if (name == "offscreen" || name == "minimal") return true;
+  return ProbeDisplay(environment, limit);
+}
+
+bool CanOpenWindows() { return CanOpenWindows(DisplayEnvironment::FromProcess()); }
+
 } // namespace platform

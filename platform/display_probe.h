@@ -40,4 +40,13 @@ bool ProbeDisplay(const DisplayEnvironment& environment,
 // ProbeDisplay() on this process's environment.
 bool HasDisplay();
 
+// Whether Qt can start its windows without ending the process: a display
+// that ProbeDisplay() finds, or a platform that needs none ("offscreen" or
+// "minimal" first in QT_QPA_PLATFORM). Programs that are nothing but their
+// window use this, so that they also run offscreen (tests, screenshots);
+// programs that can report without a window use HasDisplay().
+bool CanOpenWindows(const DisplayEnvironment& environment,
+                    std::chrono::milliseconds limit = DISPLAY_PROBE_LIMIT);
+bool CanOpenWindows();
+
 } // namespace platform

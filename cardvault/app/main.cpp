@@ -10,23 +10,12 @@
 #include "cardvault/core/card_session.h"
 #include "link/comms.h"
 #include "platform/application.h"
+#include "platform/display_probe.h"
 #include "platform/qt_interactions.h"
 
-namespace {
-
-// Without one of these Qt cannot open a window and would abort.
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-  if (!HasDisplay()) {
+  // A display that cannot be reached would make Qt end the process.
+  if (!platform::CanOpenWindows()) {
     std::fprintf(stderr, "cardvault: no display to open the window on\n");
     return 1;
   }

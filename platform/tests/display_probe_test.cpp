@@ -108,6 +108,25 @@ TEST_F(DisplayProbe, FollowsThePlatformQtWouldPick) {
   for (const Row& row : rows) EXPECT_EQ(ProbeDisplay(row.environment, 500ms), row.shows) << row.name;
 }
 
+TEST_F(DisplayProbe, WindowsOpenOffscreenButNeverOnAStaleDisplay) {
+  HeldDisplay stale = HoldDisplay(false);
+  ASSERT_FALSE(stale.name.empty());
+  struct Row {
+    const char* name;
+    DisplayEnvironment environment;
+    bool opens;
+  } rows[] = {
+      {"nothing set", {}, false},
+      {"stale X display", {"", stale.name, "", "", ""}, false},
+      {"offscreen", {"offscreen", stale.name, "", "", ""}, true},
+      {"minimal with options", {"minimal:enable_fonts", "", "", "", ""}, true},
+      {"offscreen only second", {"xcb;offscreen", stale.name, "", "", ""}, false},
+      {"another plugin is taken at its word", {"vnc", "", "", "", ""}, true},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(platform::CanOpenWindows(row.environment, 500ms), row.opens) << row.name;
+}
+
 TEST_F(DisplayProbe, AnXDisplayThatNeverAnswersIsNone) {
   // Accepts the connection, then says nothing: only the time limit ends it.
   HeldDisplay silent = HoldDisplay(true);

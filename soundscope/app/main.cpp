@@ -10,28 +10,17 @@
 #include "common/command_line.h"
 #include "link/comms.h"
 #include "platform/application.h"
+#include "platform/display_probe.h"
 #include "platform/qt_interactions.h"
 #include "platform/sound_device.h"
 #include "soundscope/app/sound_window.h"
 
-namespace {
-
-// Without one of these Qt cannot open a window and would abort.
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
   const std::string proposed =
       common::ReadCommandLineNames(argc, argv, common::CommandLineForm::TwoNames).first;
-  if (!HasDisplay()) {
-    std::fprintf(stderr, "soundscope: no display to open the window on (DISPLAY is not set)\n");
+  // A display that cannot be reached would make Qt end the process.
+  if (!platform::CanOpenWindows()) {
+    std::fprintf(stderr, "soundscope: no display to open the window on\n");
     return 1;
   }
   // The program's one link record, for the whole run.
