@@ -124,14 +124,16 @@ base::Status Run(Context& context, CardSession& session) {
 
 } // namespace
 
-int RunCardCommand(Context& context) {
+int RunOnCardService(Context& context, base::Status (*run)(Context&, CardSession&)) {
   auto claim = cardvault::LinkClaim::Try(context.link);
   if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
   CardSession session(context.link);
-  const base::Status status = Run(context, session);
+  const base::Status status = run(context, session);
   session.LeaveService();
   if (!status) return Fail(context, status.Failure());
   return EXIT_DONE;
 }
+
+int RunCardCommand(Context& context) { return RunOnCardService(context, Run); }
 
 } // namespace cartctl

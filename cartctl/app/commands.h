@@ -2,6 +2,8 @@
 
 // The command groups; each returns the exit status.
 
+#include "base/error.h"
+#include "cardvault/core/card_session.h"
 #include "cartctl/app/context.h"
 
 namespace cartctl {
@@ -11,5 +13,10 @@ int RunCardCommand(Context& context);
 int RunSoundCommand(Context& context);
 int RunFrameCommand(Context& context);
 int RunPocketCommand(Context& context);
+
+// Runs `run` on a card session with the link claimed, leaves the card
+// service after it and reports a failure: the frame of every command that
+// works through the card manager (card and pocket).
+int RunOnCardService(Context& context, base::Status (*run)(Context&, cardvault::CardSession&));
 
 } // namespace cartctl

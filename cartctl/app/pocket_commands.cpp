@@ -10,8 +10,6 @@
 #include "cardvault/core/pocket_commands.h"
 #include "cardvault/core/pocket_requests.h"
 #include "cartctl/app/commands.h"
-#include "cartctl/app/report.h"
-#include "cartctl/core/exit_status.h"
 #include "cartctl/core/screen_text.h"
 
 namespace cartctl {
@@ -92,14 +90,6 @@ base::Status Run(Context& context, CardSession& session) {
 
 } // namespace
 
-int RunPocketCommand(Context& context) {
-  auto claim = cardvault::LinkClaim::Try(context.link);
-  if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
-  CardSession session(context.link);
-  const base::Status status = Run(context, session);
-  session.LeaveService();
-  if (!status) return Fail(context, status.Failure());
-  return EXIT_DONE;
-}
+int RunPocketCommand(Context& context) { return RunOnCardService(context, Run); }
 
 } // namespace cartctl
