@@ -82,22 +82,4 @@ base::Status SetUpLink(Context& context) {
   return {};
 }
 
-const char* LinkFailureText(const comms::LinkRecord& link) {
-  switch (comms::LastFailure(link)) {
-  case comms::LinkFailure::TimedOut:
-    return "no answer from the cartridge within the time-out";
-  case comms::LinkFailure::Dropped:
-    return "the connection to the cartridge broke";
-  case comms::LinkFailure::Protocol:
-    return "the other end does not speak the cartridge protocol";
-  case comms::LinkFailure::NotOpen:
-    return "the port is not open";
-  case comms::LinkFailure::Cancelled:
-    return "cancelled";
-  case comms::LinkFailure::None:
-    break;
-  }
-  return "link failure";
-}
-
 } // namespace cartctl

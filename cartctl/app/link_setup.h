@@ -13,7 +13,4 @@ namespace cartctl {
 // that cannot be used.
 base::Status SetUpLink(Context& context);
 
-// Why the last link call failed, for people.
-const char* LinkFailureText(const comms::LinkRecord& link);
-
 } // namespace cartctl

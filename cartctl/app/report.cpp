@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "cartctl/app/link_setup.h"
 #include "cartctl/app/usage.h"
 #include "cartctl/core/exit_status.h"
 
@@ -11,8 +10,13 @@ namespace cartctl {
 int Fail(const Context& context, const base::Error& error) {
   const int status = ExitStatusOf(error);
   std::string text = "cartctl: " + error.Message();
-  if (status == EXIT_LINK_FAILED && comms::LastFailure(context.link) != comms::LinkFailure::None)
-    text += std::string(" (") + LinkFailureText(context.link) + ")";
+  // The reason is added where the message does not give it already (the
+  // card, sound and frame operations end theirs with it).
+  const comms::LinkFailure failure = comms::LastFailure(context.link);
+  if (status == EXIT_LINK_FAILED && failure != comms::LinkFailure::None) {
+    const std::string reason = comms::LinkFailureText(failure);
+    if (text.find(reason) == std::string::npos) text += " (" + reason + ")";
+  }
   if (status == EXIT_LINK_FAILED && !comms::PortError(context.link).empty())
     text += ": " + comms::PortError(context.link);
   std::fprintf(stderr, "%s\n", text.c_str());

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "cartctl/app/commands.h"
-#include "cartctl/app/link_setup.h"
 #include "link/commands.h"
 #include "link/comms.h"
 
@@ -53,7 +52,7 @@ int RunStatus(Context& context) {
   std::optional<uint16_t> version;
   if (comms::SendMarvexComm(link, CMD_VERSION)) version = comms::RecWord(link);
   if (!version) {
-    std::printf("firmware: %s\n", LinkFailureText(link));
+    std::printf("firmware: %s\n", comms::LinkFailureText(comms::LastFailure(link)));
     return 1;
   }
   std::printf("firmware: version %X.%02X (%s)%s\n", *version >> 8, *version & 0xFF, Hex4(*version).c_str(),
@@ -62,7 +61,7 @@ int RunStatus(Context& context) {
   if (comms::SendMarvexComm(link, CMD_SELECT_SERVICE)) answer = comms::SendByte(link, SERVICE_CARD);
   if (answer && *answer == 0) reply = comms::RecByte(link);
   if (!answer || (*answer == 0 && !reply)) {
-    std::printf("card service: %s\n", LinkFailureText(link));
+    std::printf("card service: %s\n", comms::LinkFailureText(comms::LastFailure(link)));
     return 1;
   }
   if (*answer != 0 || *reply != 0) {
@@ -74,7 +73,7 @@ int RunStatus(Context& context) {
     if (comms::SendMarvexComm(link, CMD_CARD_STATUS) && comms::SendByte(link, slot))
       status = comms::RecWord(link);
     if (!status) {
-      std::printf("slot %u: %s\n", slot, LinkFailureText(link));
+      std::printf("slot %u: %s\n", slot, comms::LinkFailureText(comms::LastFailure(link)));
       return 1;
     }
     std::string line = DescribeCard(*status) + " (status " + Hex4(*status) + ")";
@@ -85,7 +84,7 @@ int RunStatus(Context& context) {
       if (flag) query_status = comms::RecWord(link);
     }
     if (!flag || !query_status)
-      line += std::string(", PocketStation: ") + LinkFailureText(link);
+      line += std::string(", PocketStation: ") + comms::LinkFailureText(comms::LastFailure(link));
     else if (*query_status >> 8)
       line += ", PocketStation: query failed (status " + Hex4(*query_status) + ")";
     else

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts cartsim on a free loopback TCP port and on a Unix socket in a fresh
-# folder, runs `cartctl status` through both and checks what it reports.
+# folder, runs `cartctl status` through both and checks what it reports,
+# and what the other commands say when the link fails.
 # Usage: cartctl_status_server.sh CARTSIM CARTCTL
 set -u
 cartsim=$1
@@ -46,6 +47,18 @@ start --no-answer
 "$cartctl" status --port "unix:$socket" --timeout 200 >"$folder/out" && fail "no answer reported as success"
 cat "$folder/out"
 grep -q "^firmware: no answer" "$folder/out" || fail "no answer"
+# A failure's reason, once: "...: no answer within the time-out".
+"$cartctl" sound list --port "unix:$socket" --timeout 200 2>"$folder/err" && fail "sound list: no answer reported as success"
+cat "$folder/err"
+[ "$(grep -o "within the time-out" "$folder/err" | wc -l)" -eq 1 ] || fail "sound list: the reason not told once"
+stop
+start --drop-after 100
+for command in "card dump $folder/card.mcr" "sound list" "frame grab $folder/frame.png"; do
+  # shellcheck disable=SC2086 # the words of the command
+  "$cartctl" --port "unix:$socket" $command 2>"$folder/err" && fail "$command: a broken connection reported as success"
+  cat "$folder/err"
+  [ "$(grep -o "broke" "$folder/err" | wc -l)" -eq 1 ] || fail "$command: the reason not told once"
+done
 stop
 
 # Nobody listening: said so, and a failure status.
