@@ -138,8 +138,10 @@ bool OpenPort(LinkRecord& link) {
 
 bool ReadRegComms(LinkRecord& link, int reserved) {
   if (reserved != 0) return false;
-  const PortSettings settings = LoadPortSettings();
-  PortOf(link).SetPending(settings);
+  LoadedPortSettings loaded = LoadPortSettingsChecked();
+  LinkPort& port = PortOf(link);
+  port.SetPending(loaded.settings);
+  port.SetSettingsDamage(std::move(loaded.damage));
   return true;
 }
 
@@ -227,7 +229,15 @@ PortSettings CurrentPortSettings(const LinkRecord& link) {
   return link.port ? link.port->Settings() : PortSettings{};
 }
 
-void UsePortSettings(LinkRecord& link, const PortSettings& settings) { PortOf(link).SetPending(settings); }
+void UsePortSettings(LinkRecord& link, const PortSettings& settings) {
+  LinkPort& port = PortOf(link);
+  port.SetPending(settings);
+  port.SetSettingsDamage(std::nullopt);
+}
+
+std::optional<base::Error> SettingsDamage(const LinkRecord& link) {
+  return link.port ? link.port->SettingsDamage() : std::nullopt;
+}
 
 LinkFailure LastFailure(const LinkRecord& link) {
   return link.port ? link.port->last_failure : LinkFailure::None;

@@ -57,7 +57,8 @@ struct COMMS_API LinkRecord {
 
 // Loads the saved port settings into the record (the second argument is
 // reserved and must be 0). A missing or damaged file loads the defaults,
-// which is still a success.
+// which is still a success; SettingsDamage then says why a damaged file
+// could not be used, so that the program can tell the user.
 COMMS_API bool ReadRegComms(LinkRecord& link, int reserved);
 // Opens the port of the loaded settings (the built-in cartridge when none
 // were loaded). False when the cartridge cannot be reached now; the next
@@ -90,6 +91,11 @@ COMMS_API PortSettings CurrentPortSettings(const LinkRecord& link);
 // Uses `settings` from the next SendMarvexComm on (or SetCommsPort) without
 // saving them; the port dialog saves with SavePortSettings and then calls this.
 COMMS_API void UsePortSettings(LinkRecord& link, const PortSettings& settings);
+// Why the settings file that ReadRegComms read could not be used (its path,
+// the line and what is wrong there), so that the defaults stand in for it;
+// nothing for a good or missing file, and nothing once UsePortSettings has
+// put other settings in their place.
+COMMS_API std::optional<base::Error> SettingsDamage(const LinkRecord& link);
 // Why the port could not be opened last time, for people; empty when it could.
 COMMS_API std::string PortError(const LinkRecord& link);
 

@@ -30,6 +30,16 @@ void LinkPort::SetPendingConsole(std::shared_ptr<cartsim::Console> console) {
   m_pending_console = std::move(console);
 }
 
+void LinkPort::SetSettingsDamage(std::optional<base::Error> damage) {
+  std::lock_guard lock(m_mutex);
+  m_settings_damage = std::move(damage);
+}
+
+std::optional<base::Error> LinkPort::SettingsDamage() const {
+  std::lock_guard lock(m_mutex);
+  return m_settings_damage;
+}
+
 PortSettings LinkPort::Settings() {
   std::lock_guard lock(m_mutex);
   return m_pending ? *m_pending : m_settings;

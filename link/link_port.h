@@ -32,6 +32,10 @@ public:
   void SetPending(const PortSettings& settings);
   void SetPendingConsole(std::shared_ptr<cartsim::Console> console);
   PortSettings Settings();
+  // Why the settings file read last could not be used; nothing when it
+  // could, or once other settings stand in its place.
+  void SetSettingsDamage(std::optional<base::Error> damage);
+  std::optional<base::Error> SettingsDamage() const;
 
   // Takes pending changes and connects; `timeout_ms` bounds the connect.
   // False with Error() set when the cartridge cannot be reached.
@@ -56,8 +60,9 @@ private:
   bool OpenUnix(uint32_t timeout_ms);
   void SetError(std::string message);
 
-  mutable std::mutex m_mutex; // guards the pending fields, m_settings and m_error
+  mutable std::mutex m_mutex; // guards the pending fields, m_settings, m_settings_damage and m_error
   std::optional<PortSettings> m_pending;
+  std::optional<base::Error> m_settings_damage;
   std::shared_ptr<cartsim::Console> m_pending_console;
   PortSettings m_settings;
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -75,36 +76,59 @@ std::string PortSettings::DefaultSocketPath() {
   return "/tmp/cartsim-" + std::to_string(getuid()) + ".sock";
 }
 
-std::optional<std::string> ValidatePortSettings(const PortSettings& s) {
+namespace {
+
+// The first setting of a record that cannot be used: the key the file gives
+// it under, and why.
+struct SettingProblem {
+  std::string_view key;
+  std::string why;
+};
+
+std::optional<SettingProblem> FindProblem(const PortSettings& s) {
   if (s.timeout_ms == 0 || s.timeout_ms > MAX_TIMEOUT_MS)
-    return "the time-out must be 1 to " + std::to_string(MAX_TIMEOUT_MS) + " milliseconds";
+    return SettingProblem{"timeout",
+                          "the time-out must be 1 to " + std::to_string(MAX_TIMEOUT_MS) + " milliseconds"};
   if (s.transport == Transport::Tcp) {
     if (s.host.empty() || s.host.size() > 253)
-      return std::string("the host name must be 1 to 253 characters");
+      return SettingProblem{"host", "the host name must be 1 to 253 characters"};
     for (char c : s.host)
-      if (c <= ' ' || c == 0x7F) return std::string("the host name holds a blank or control character");
-    if (s.tcp_port == 0) return std::string("the TCP port must be 1 to 65535");
+      if (c <= ' ' || c == 0x7F)
+        return SettingProblem{"host", "the host name holds a blank or control character"};
+    if (s.tcp_port == 0) return SettingProblem{"port", "the TCP port must be 1 to 65535"};
   }
   if (s.transport == Transport::Unix) {
     if (s.socket_path.empty() || s.socket_path.size() > MAX_SOCKET_PATH)
-      return "the socket path must be 1 to " + std::to_string(MAX_SOCKET_PATH) + " characters";
+      return SettingProblem{"socket", "the socket path must be 1 to " + std::to_string(MAX_SOCKET_PATH) +
+                                          " characters"};
     for (char c : s.socket_path)
-      if (c == '\0' || c == '\n') return std::string("the socket path holds a NUL or line break");
+      if (c == '\0' || c == '\n')
+        return SettingProblem{"socket", "the socket path holds a NUL or line break"};
   }
   for (size_t slot = 0; slot < s.card_paths.size(); ++slot) {
     const std::string& path = s.card_paths[slot];
+    const std::string_view key = slot == 0 ? "card0" : "card1";
     const std::string name = "the card file of slot " + std::to_string(slot);
     if (path.size() > MAX_CARD_PATH)
-      return name + " must be at most " + std::to_string(MAX_CARD_PATH) + " characters";
+      return SettingProblem{key, name + " must be at most " + std::to_string(MAX_CARD_PATH) + " characters"};
     if (path.find_first_of(std::string("\0\n", 2)) != std::string::npos)
-      return name + " holds a NUL or line break";
+      return SettingProblem{key, name + " holds a NUL or line break"};
   }
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ValidatePortSettings(const PortSettings& s) {
+  if (auto problem = FindProblem(s)) return std::move(problem->why);
   return std::nullopt;
 }
 
 base::Result<PortSettings> ReadPortSettingsText(std::string_view text) {
   PortSettings s;
   size_t line_number = 0;
+  // The line each key was last given on, to name it when its value cannot be used.
+  std::vector<std::pair<std::string_view, size_t>> key_lines;
   while (!text.empty()) {
     const size_t eol = text.find('\n');
     std::string_view line = Trim(text.substr(0, eol));
@@ -118,6 +142,7 @@ base::Result<PortSettings> ReadPortSettingsText(std::string_view text) {
     if (eq == std::string_view::npos) return damaged("expected key=value, found " + Quoted(line));
     const std::string_view key = Trim(line.substr(0, eq));
     const std::string_view value = Trim(line.substr(eq + 1));
+    key_lines.emplace_back(key, line_number);
     if (key == "transport") {
       if (value == "builtin")
         s.transport = Transport::BuiltIn;
@@ -146,7 +171,14 @@ base::Result<PortSettings> ReadPortSettingsText(std::string_view text) {
                      Quoted(key));
     }
   }
-  if (const auto why = ValidatePortSettings(s)) return base::Error(base::ErrorCode::BadValue, *why);
+  if (const auto problem = FindProblem(s)) {
+    for (auto at = key_lines.rbegin(); at != key_lines.rend(); ++at) {
+      if (at->first == problem->key)
+        return base::Error(base::ErrorCode::BadValue,
+                           "line " + std::to_string(at->second) + ": " + problem->why);
+    }
+    return base::Error(base::ErrorCode::BadValue, problem->why);
+  }
   return s;
 }
 

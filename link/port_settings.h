@@ -68,8 +68,9 @@ COMMS_API std::optional<std::string> ValidatePortSettings(const PortSettings& se
 
 // Text <-> record. Reading fails on an unknown key, a bad value (the error
 // names the line: "line 3: expected a key ..., found "baud"") or a record
-// that does not validate (the error is the reason). Parse is the same
-// without the reason.
+// that does not validate (the error is the reason, after the line of the
+// value that cannot be used: "line 2: the TCP port must be 1 to 65535").
+// Parse is the same without the reason.
 COMMS_API base::Result<PortSettings> ReadPortSettingsText(std::string_view text);
 COMMS_API std::optional<PortSettings> ParsePortSettings(std::string_view text);
 COMMS_API std::string FormatPortSettings(const PortSettings& settings);

@@ -1,6 +1,7 @@
 #include "cartctl/app/link_setup.h"
 
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -51,6 +52,7 @@ base::Status SetUpLink(Context& context) {
   const Invocation& inv = context.invocation;
   link.settings[0] = 2;
   comms::ReadRegComms(link, 0);
+  const std::optional<base::Error> damage = comms::SettingsDamage(link);
   comms::PortSettings settings = comms::CurrentPortSettings(link);
   if (inv.port) {
     auto parsed = ParsePort(*inv.port, settings);
@@ -69,6 +71,19 @@ base::Status SetUpLink(Context& context) {
       return base::Error(base::ErrorCode::BadValue, "--card0/--card1: only for the built-in cartridge");
     for (size_t slot = 0; slot < 2; ++slot)
       if (!inv.card_files[slot].empty()) settings.card_paths[slot] = inv.card_files[slot];
+  }
+  if (damage) {
+    // The defaults stand in for the file; they may be another port than the
+    // one it was meant to name, so only a port named here is used.
+    const std::string told = "the port settings file is damaged: " + damage->Message();
+    if (inv.port || !inv.card_files[0].empty() || !inv.card_files[1].empty()) {
+      std::fprintf(stderr, "cartctl: %s; using the port on the command line, %s\n", told.c_str(),
+                   comms::DescribePort(settings).c_str());
+    } else {
+      context.port_unknown = base::Error(
+          base::ErrorCode::Link,
+          told + "; name the port with --port (builtin, tcp:HOST:PORT or unix:PATH) or mend the file");
+    }
   }
   comms::UsePortSettings(link, settings);
   if (settings.transport == comms::Transport::BuiltIn &&

@@ -30,6 +30,12 @@ int main(int argc, char** argv) {
   if (const base::Status set_up = SetUpLink(context); !set_up) return Fail(context, set_up.Failure());
   const std::string group = context.invocation.command->name;
   int status = EXIT_DONE;
+  if (context.port_unknown) {
+    // `status` still checks the link on the defaults and reports what it
+    // finds, and fails all the same; every other command stops here.
+    if (group != "status") return Fail(context, *context.port_unknown);
+    std::fprintf(stderr, "cartctl: %s\n", context.port_unknown->Message().c_str());
+  }
   if (group == "status")
     status = RunStatus(context);
   else if (group.rfind("card ", 0) == 0)
@@ -41,5 +47,6 @@ int main(int argc, char** argv) {
   else
     status = RunFrameCommand(context);
   comms::RestoreCommsPort(context.link);
+  if (context.port_unknown && status == EXIT_DONE) status = EXIT_LINK_FAILED;
   return status;
 }

@@ -107,7 +107,12 @@ TEST(PortSettings, DamageNamesTheLineAndWhatIsWrongOnIt) {
        "line 2: expected a port number up to 65535, found \"65536\""},
       {"timeout=-5", base::ErrorCode::BadFormat, "line 1: expected a time-out in milliseconds, found \"-5\""},
       {"\x01\x02garbage", base::ErrorCode::BadFormat, "line 1: expected key=value, found \"??garbage\""},
-      {"transport=tcp\nport=0\n", base::ErrorCode::BadValue, "the TCP port must be 1 to 65535"},
+      {"port=0\ntimeout=250\ntransport=tcp\n", base::ErrorCode::BadValue,
+       "line 1: the TCP port must be 1 to 65535"},
+      {"timeout=0\ntimeout=0\n", base::ErrorCode::BadValue,
+       "line 2: the time-out must be 1 to 3600000 milliseconds"},
+      {"transport=unix\n\nsocket=\n", base::ErrorCode::BadValue,
+       "line 3: the socket path must be 1 to 107 characters"},
   };
   for (const Row& row : ROWS) {
     const auto read = comms::ReadPortSettingsText(row.text);
