@@ -15,6 +15,8 @@
 #include "common/choose_file_name.h"
 #include "common/menu_items.h"
 #include "link/dialog/port_dialog.h"
+#include "link/dialog/port_title.h"
+#include "link/dialog/start_check.h"
 #include "platform/application.h"
 #include "platform/fonts.h"
 #include "platform/input_hook.h"
@@ -53,7 +55,6 @@ bool ChangedSinceListed(const base::Status& status) {
 CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::function<void()> on_closed)
     : m_session(session), m_ui(ui), m_on_closed(std::move(on_closed)) {
   setObjectName(WINDOW_CLASS_NAME);
-  setWindowTitle(Text(messages::WINDOW_TITLE));
 
   // Menu 102.
   m_menus = new QMenuBar(this);
@@ -121,6 +122,11 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
       [this, &link] { return m_own_total ? m_own_total.load() : link.progress_total.load(); },
       [this, &link] { return m_own_total ? m_own_done.load() : link.progress_done.load(); });
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  // A damaged settings file is told before the first listing, which then
+  // goes to the port chosen; the title names the port.
+  comms::CheckPortSettingsAtStart(link, m_ui, this, std::string(messages::CAPTION));
+  setWindowTitle(comms::PortTitle(Text(messages::WINDOW_TITLE), link));
 
   // Both check items start on; "Show Icon" lists the card.
   Command(CMD_AUTO_CHECK);
@@ -269,6 +275,7 @@ void CardWindow::Command(unsigned id) {
   case CMD_SETTING_PORT:
     // The next listing selects the card service again on the new port.
     if (comms::DialogBoxComms(m_session.Link(), 0)) m_session.MarkLinkFailure();
+    setWindowTitle(comms::PortTitle(Text(messages::WINDOW_TITLE), m_session.Link()));
     break;
   case CMD_KERNEL_ROM:
     DownloadKernelRom();

@@ -20,6 +20,7 @@
 
 #include "cardvault/app/window_ids.h"
 #include "common/menu_items.h"
+#include "link/tests/settings_folder.h"
 #include "platform/application.h"
 #include "platform/menu_commands.h"
 #include "platform/scripted_interactions.h"
@@ -122,6 +123,34 @@ TEST_F(CardWindowTest, StartsListingARealCardWithTitlesSizesAndIcons) {
   EXPECT_EQ(list->topLevelItemCount(), 10);
   Run(CMD_SHOW_ICON);
   EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull());
+}
+
+// A damaged port settings file is told at start, before the first listing:
+// the file, the line and the reason; a good or missing file is not. No
+// goes on with the built-in cartridge, which the title names.
+TEST_F(CardWindowTest, TellsADamagedSettingsFileAtStartAndNamesThePortInTheTitle) {
+  for (const linktest::SettingsFileRow& row : linktest::SETTINGS_FILE_ROWS) {
+    const linktest::SettingsFolder folder(row.text);
+    m_window.reset();
+    m_rig = std::make_unique<test::SessionRig>(Way::BuiltIn, test::CardsInSlots("epsxe000.mcr"));
+    ASSERT_TRUE(comms::ReadRegComms(m_rig->rig.link, 0)) << row.name;
+    m_ui.ClearShown();
+    if (row.damage) m_ui.QueueAnswer(Answer::No);
+    m_window = std::make_unique<CardWindow>(m_rig->session, m_ui);
+    m_window->show();
+    Settle();
+    if (row.damage) {
+      ASSERT_EQ(m_ui.Shown().size(), 1u) << row.name;
+      EXPECT_EQ(m_ui.Shown()[0].caption, "cardvault") << row.name;
+      EXPECT_EQ(m_ui.Shown()[0].buttons, platform::Buttons::YesNo) << row.name;
+      EXPECT_NE(m_ui.Shown()[0].text.find(folder.Path() + row.damage), std::string::npos)
+          << row.name << ": " << m_ui.Shown()[0].text;
+    } else {
+      EXPECT_TRUE(m_ui.Shown().empty()) << row.name;
+    }
+    EXPECT_EQ(m_window->windowTitle(), "CardVault - built-in simulated cartridge") << row.name;
+    EXPECT_EQ(m_window->List()->topLevelItemCount(), 7) << row.name;
+  }
 }
 
 TEST_F(CardWindowTest, KeyCSwitchesSlotsAndXCloses) {

@@ -24,6 +24,8 @@
 #include "framegrab/core/snap.h"
 #include "link/comms.h"
 #include "link/dialog/port_dialog.h"
+#include "link/dialog/port_title.h"
+#include "link/dialog/start_check.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
 #include "platform/dib.h"
@@ -54,7 +56,6 @@ GrabWindow::GrabWindow(comms::LinkRecord& link, platform::Interactions& ui, std:
       m_picture(InitialPicture()), m_spare(std::make_unique<SnapBuffers>()),
       m_timers(std::make_unique<platform::Timers>()) {
   setObjectName(WINDOW_CLASS_NAME);
-  setWindowTitle(WINDOW_TITLE);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
 
@@ -110,6 +111,9 @@ GrabWindow::GrabWindow(comms::LinkRecord& link, platform::Interactions& ui, std:
   m_manual = std::make_unique<ManualSnapDialog>(m_request, m_ui, [this] { StartSnap(&m_request); });
   ShowPicture();
   m_view->setFocus();
+  // A damaged settings file is told before the first snap; the title names the port.
+  comms::CheckPortSettingsAtStart(m_link, m_ui, this, std::string(messages::CAPTION));
+  setWindowTitle(comms::PortTitle(WINDOW_TITLE, m_link));
 }
 
 GrabWindow::~GrabWindow() {
@@ -222,7 +226,10 @@ void GrabWindow::SaveToBmp() {
     m_ui.MessageBox(this, std::string(messages::CAPTION), saved.Failure().Message(), platform::Buttons::Ok);
 }
 
-void GrabWindow::SettingPort() { comms::DialogBoxComms(m_link, 0); }
+void GrabWindow::SettingPort() {
+  comms::DialogBoxComms(m_link, 0);
+  setWindowTitle(comms::PortTitle(WINDOW_TITLE, m_link));
+}
 
 void GrabWindow::CopyToClipboard() { platform::SetClipboardImage(m_image); }
 

@@ -15,6 +15,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +34,7 @@
 #include "link/builtin_console.h"
 #include "link/comms.h"
 #include "link/tests/link_rig.h"
+#include "link/tests/settings_folder.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
 #include "platform/dib.h"
@@ -118,9 +124,51 @@ public:
   int m_closed = 0;
 };
 
+// A damaged port settings file is told at start (the file, the line, the
+// reason); a good or missing file is not. The title names the port.
+TEST_F(GrabWindowTest, TellsADamagedSettingsFileAtStartAndNamesThePortInTheTitle) {
+  for (const linktest::SettingsFileRow& row : linktest::SETTINGS_FILE_ROWS) {
+    const linktest::SettingsFolder folder(row.text);
+    m_window.reset();
+    ASSERT_TRUE(comms::ReadRegComms(m_link, 0)) << row.name;
+    m_ui.ClearShown();
+    if (row.damage) m_ui.QueueAnswer(Answer::No);
+    m_window = std::make_unique<GrabWindow>(m_link, m_ui, "");
+    if (row.damage) {
+      ASSERT_EQ(m_ui.Shown().size(), 1u) << row.name;
+      EXPECT_EQ(m_ui.Shown()[0].caption, "framegrab version 0.02") << row.name;
+      EXPECT_EQ(m_ui.Shown()[0].buttons, platform::Buttons::YesNo) << row.name;
+      EXPECT_NE(m_ui.Shown()[0].text.find(folder.Path() + row.damage), std::string::npos)
+          << row.name << ": " << m_ui.Shown()[0].text;
+    } else {
+      EXPECT_TRUE(m_ui.Shown().empty()) << row.name;
+    }
+    EXPECT_EQ(m_window->windowTitle(), "FrameGrab - built-in simulated cartridge") << row.name;
+  }
+}
+
+// Yes opens "Setting Port"; the title names the port saved there.
+TEST_F(GrabWindowTest, SettingPortFromTheStartUpBoxChangesThePortInTheTitle) {
+  const linktest::SettingsFolder folder(std::string("transport=tcp\nhost=localhost\nbaud=9600\n"));
+  m_window.reset();
+  ASSERT_TRUE(comms::ReadRegComms(m_link, 0));
+  m_ui.QueueAnswer(Answer::Yes);
+  const std::string socket = (m_dir / "cartsim.sock").string();
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QRadioButton*>("transport_unix")->setChecked(true);
+    dialog->findChild<QLineEdit*>("socket")->setText(QString::fromStdString(socket));
+    dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+  });
+  m_window = std::make_unique<GrabWindow>(m_link, m_ui, "");
+  EXPECT_EQ(m_window->windowTitle().toStdString(), "FrameGrab - unix socket " + socket);
+  EXPECT_EQ(comms::LoadPortSettings().socket_path, socket);
+}
+
 TEST_F(GrabWindowTest, OpensWithMenusAndTheBlackPicture) {
   EXPECT_EQ(m_window->objectName(), "FrameGrab");
-  EXPECT_EQ(m_window->windowTitle(), "FrameGrab");
+  EXPECT_EQ(m_window->windowTitle(), "FrameGrab - built-in simulated cartridge");
   const QList<QAction*> bar = m_window->Menus()->actions();
   ASSERT_EQ(bar.size(), 2);
   EXPECT_EQ(bar[0]->text(), "Command");

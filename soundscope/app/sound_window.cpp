@@ -14,6 +14,8 @@
 #include "common/choose_file_name.h"
 #include "common/menu_items.h"
 #include "link/dialog/port_dialog.h"
+#include "link/dialog/port_title.h"
+#include "link/dialog/start_check.h"
 #include "platform/application.h"
 #include "platform/fonts.h"
 #include "platform/input_hook.h"
@@ -43,12 +45,14 @@ SoundWindow::SoundWindow(comms::LinkRecord& link, platform::Interactions& intera
       m_pcm(PLAY_BUFFER_SAMPLES, 0), m_path(std::move(proposed_name)), m_rate(START_RATE),
       m_player(sound, m_pcm) {
   setObjectName(QString::number(DIALOG_ID));
-  setWindowTitle(Text(messages::WINDOW_TITLE));
   BuildMenus();
   BuildControls();
   m_progress = std::make_unique<common::ProgressDisplay>(*m_status, 1, m_timers, PROGRESS_X0,
                                                          m_status->PartRect(0).height(),
                                                          &m_link.progress_total, &m_link.progress_done);
+  // A damaged settings file is told before the first load; the title names the port.
+  comms::CheckPortSettingsAtStart(m_link, m_ui, this, std::string(messages::CAPTION));
+  setWindowTitle(comms::PortTitle(Text(messages::WINDOW_TITLE), m_link));
 }
 
 SoundWindow::~SoundWindow() {
@@ -155,6 +159,7 @@ void SoundWindow::Command(unsigned id) {
     break;
   case CMD_SETTING_PORT:
     comms::DialogBoxComms(m_link, 0);
+    setWindowTitle(comms::PortTitle(Text(messages::WINDOW_TITLE), m_link));
     break;
   default:
     break;

@@ -24,6 +24,7 @@
 #include "common/menu_items.h"
 #include "link/builtin_console.h"
 #include "link/tests/link_rig.h"
+#include "link/tests/settings_folder.h"
 #include "platform/application.h"
 #include "platform/menu_commands.h"
 #include "platform/recording_sound_device.h"
@@ -162,6 +163,29 @@ TEST_F(SoundscopeWindow, StartsEmptyAtFullPitch) {
   EXPECT_EQ(common::MenuItemState(m_window->Menus(), CMD_IGNORE_LOOP), common::MENU_CHECKED);
   m_window->Command(CMD_IGNORE_LOOP);
   EXPECT_EQ(common::MenuItemState(m_window->Menus(), CMD_IGNORE_LOOP), 0u);
+}
+
+// A damaged port settings file is told at start (the file, the line, the
+// reason); a good or missing file is not. The title names the port.
+TEST_F(SoundscopeWindow, TellsADamagedSettingsFileAtStartAndNamesThePortInTheTitle) {
+  for (const linktest::SettingsFileRow& row : linktest::SETTINGS_FILE_ROWS) {
+    const linktest::SettingsFolder folder(row.text);
+    m_window.reset();
+    ASSERT_TRUE(comms::ReadRegComms(m_link, 0)) << row.name;
+    m_ui.ClearShown();
+    if (row.damage) m_ui.QueueAnswer(Answer::No);
+    m_window = std::make_unique<SoundWindow>(m_link, m_ui, m_sound, "");
+    if (row.damage) {
+      ASSERT_EQ(m_ui.Shown().size(), 1u) << row.name;
+      EXPECT_EQ(m_ui.Shown()[0].caption, "soundscope version 0.01") << row.name;
+      EXPECT_EQ(m_ui.Shown()[0].buttons, platform::Buttons::YesNo) << row.name;
+      EXPECT_NE(m_ui.Shown()[0].text.find(folder.Path() + row.damage), std::string::npos)
+          << row.name << ": " << m_ui.Shown()[0].text;
+    } else {
+      EXPECT_TRUE(m_ui.Shown().empty()) << row.name;
+    }
+    EXPECT_EQ(m_window->windowTitle(), "soundscope - built-in simulated cartridge") << row.name;
+  }
 }
 
 TEST_F(SoundscopeWindow, ProposesTheCommandLineNameExceptForWav) {
