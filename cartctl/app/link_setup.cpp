@@ -64,6 +64,7 @@ base::Status SetUpLink(Context& context) {
                          "--timeout: expected a time-out the link accepts, found " +
                              std::to_string(*inv.timeout_ms));
   }
+  if (inv.min_rate) settings.min_rate = *inv.min_rate;
   if (!inv.card_files[0].empty() || !inv.card_files[1].empty()) {
     if (settings.transport != comms::Transport::BuiltIn)
       return base::Error(base::ErrorCode::BadValue, "--card0/--card1: only for the built-in cartridge");
@@ -94,6 +95,8 @@ const char* LinkFailureText(const comms::LinkRecord& link) {
     return "the port is not open";
   case comms::LinkFailure::Cancelled:
     return "cancelled";
+  case comms::LinkFailure::TooSlow:
+    return "the transfer was too slow: below the minimum rate (--min-rate)";
   case comms::LinkFailure::None:
     break;
   }

@@ -183,6 +183,11 @@ start --no-answer
 expect 1 "$cartctl" --port "unix:$socket" --timeout 200 card dump kept.mcr
 grep -q "no answer" err || fail "no answer named"
 stop
+# A card that keeps sending, but below --min-rate, fails once the grace is over.
+start --rate 20000
+expect 1 "$cartctl" --port "unix:$socket" --timeout 1000 --min-rate 1000000 card dump kept.mcr
+grep -q "too slow" err || fail "a transfer below the minimum rate not named"
+stop
 start --drop-after 1000
 expect 1 "$cartctl" --port "unix:$socket" sound dump kept.mcr
 stop

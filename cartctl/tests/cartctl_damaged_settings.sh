@@ -15,7 +15,7 @@ out=$(XDG_CONFIG_HOME=$folder "$cartctl" status)
 rc=$?
 echo "$out"
 [ $rc -eq 0 ] || fail "the defaults work, yet cartctl exited with $rc"
-echo "$out" | grep -qxF "settings: damaged file, the defaults stand in for it: $conf: line 2: expected a key transport, host, port, socket, timeout, card0 or card1, found \"baud\"" ||
+echo "$out" | grep -qxF "settings: damaged file, the defaults stand in for it: $conf: line 2: expected a key transport, host, port, socket, timeout, min_rate, card0 or card1, found \"baud\"" ||
   fail "damage not reported"
 echo "$out" | grep -qx "port: built-in simulated cartridge" || fail "defaults not used"
 
