@@ -75,7 +75,7 @@ LinkFailure FailureOf(IoResult r) {
 
 bool NotOpen(LinkRecord& link) { return Fail(link, LinkFailure::NotOpen); }
 
-// `pace` is the block's the bytes belong to, if any.
+// `pace`: that of the block the bytes belong to, if any.
 bool Write(LinkRecord& link, std::span<const uint8_t> frame, TransferPace* pace = nullptr) {
   LinkPort& port = PortOf(link);
   if (!port.IsOpen()) return NotOpen(link);
