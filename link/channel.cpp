@@ -40,12 +40,15 @@ IoResult Channel::WaitFor(short events, const WaitRules& rules, std::chrono::ste
   for (;;) {
     if (rules.stop && rules.stop()) return IoResult::Cancelled;
     int slice = rules.stop ? POLL_SLICE_MS : 1000;
+    const auto now = std::chrono::steady_clock::now();
     if (rules.timeout_ms != 0) {
-      const auto waited =
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last)
-              .count();
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
       if (waited >= rules.timeout_ms) return IoResult::Timeout;
       slice = static_cast<int>(std::min<long long>(slice, rules.timeout_ms - waited));
+    }
+    if (rules.pace) {
+      if (rules.pace->Behind(now)) return IoResult::TooSlow;
+      slice = rules.pace->MillisecondsLeft(now, slice);
     }
     pollfd p{m_fd, events, 0};
     const int n = poll(&p, 1, slice);
@@ -63,6 +66,7 @@ IoResult Channel::Write(std::span<const uint8_t> bytes, const WaitRules& rules) 
   while (!bytes.empty()) {
     const ssize_t n = send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n > 0) {
+      if (rules.pace) rules.pace->Moved(static_cast<size_t>(n));
       bytes = bytes.subspan(static_cast<size_t>(n));
       last = std::chrono::steady_clock::now();
       continue;
@@ -93,6 +97,7 @@ IoResult Channel::Read(std::span<uint8_t> out, const WaitRules& rules) {
     m_in_pos = m_in_end = 0;
     const ssize_t n = recv(m_fd, m_in.data(), m_in.size(), 0);
     if (n > 0) {
+      if (rules.pace) rules.pace->Moved(static_cast<size_t>(n));
       m_in_end = static_cast<size_t>(n);
       last = std::chrono::steady_clock::now();
       continue;

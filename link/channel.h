@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "link/transfer_pace.h"
+
 namespace comms {
 
 enum class IoResult : uint8_t {
@@ -17,13 +19,17 @@ enum class IoResult : uint8_t {
   Timeout,   // nothing moved for the whole time-out
   Cancelled, // the stop check said so
   Closed,    // the peer closed the connection, or the socket failed
+  TooSlow,   // bytes kept coming, but the transfer fell behind its pace
 };
 
 // Rules of one wait: at most `timeout_ms` without progress (0 = no limit),
-// and `stop` (when set) is asked every few milliseconds.
+// `stop` (when set) is asked every few milliseconds, and `pace` (when set)
+// counts every byte moved and fails the wait once the transfer it belongs
+// to falls behind (transfer_pace.h).
 struct WaitRules {
   uint32_t timeout_ms = 0;
   std::function<bool()> stop;
+  TransferPace* pace = nullptr;
 };
 
 class Channel {

@@ -1,6 +1,7 @@
 #include "link/comms.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "link/builtin_console.h"
 #include "link/link_port.h"
 #include "link/protocol.h"
+#include "link/transfer_pace.h"
 
 namespace comms {
 
@@ -29,8 +31,19 @@ uint32_t TimeoutOf(LinkRecord& link) {
   return link.timeout != 0 ? link.timeout : PortOf(link).Settings().timeout_ms;
 }
 
-WaitRules RulesOf(LinkRecord& link) {
-  return WaitRules{TimeoutOf(link), [&link] { return link.cancel[0] != 0 || link.cancel[1] != 0; }};
+uint32_t MinRateOf(LinkRecord& link) {
+  return link.min_rate != 0 ? link.min_rate : PortOf(link).Settings().min_rate;
+}
+
+// A block's pace: two time-outs' worth of grace, so that a cartridge that
+// says nothing at all still fails for its silence, then the minimum rate.
+TransferPace PaceOf(LinkRecord& link) {
+  return TransferPace(MinRateOf(link), std::chrono::milliseconds(uint64_t{TimeoutOf(link)} * 2),
+                      TransferPace::Clock::now());
+}
+
+WaitRules RulesOf(LinkRecord& link, TransferPace* pace) {
+  return WaitRules{TimeoutOf(link), [&link] { return link.cancel[0] != 0 || link.cancel[1] != 0; }, pace};
 }
 
 // Any failure ends the connection: the stream may stand in the middle of a
@@ -52,6 +65,8 @@ LinkFailure FailureOf(IoResult r) {
     return LinkFailure::Cancelled;
   case IoResult::Closed:
     return LinkFailure::Dropped;
+  case IoResult::TooSlow:
+    return LinkFailure::TooSlow;
   case IoResult::Ok:
     break;
   }
@@ -60,24 +75,26 @@ LinkFailure FailureOf(IoResult r) {
 
 bool NotOpen(LinkRecord& link) { return Fail(link, LinkFailure::NotOpen); }
 
-bool Write(LinkRecord& link, std::span<const uint8_t> frame) {
+// `pace`: that of the block the bytes belong to, if any.
+bool Write(LinkRecord& link, std::span<const uint8_t> frame, TransferPace* pace = nullptr) {
   LinkPort& port = PortOf(link);
   if (!port.IsOpen()) return NotOpen(link);
-  if (const IoResult r = port.Link().Write(frame, RulesOf(link)); r != IoResult::Ok)
+  if (const IoResult r = port.Link().Write(frame, RulesOf(link, pace)); r != IoResult::Ok)
     return Fail(link, FailureOf(r));
   return true;
 }
 
-bool Read(LinkRecord& link, std::span<uint8_t> out) {
+bool Read(LinkRecord& link, std::span<uint8_t> out, TransferPace* pace = nullptr) {
   LinkPort& port = PortOf(link);
   if (!port.IsOpen()) return NotOpen(link);
-  if (const IoResult r = port.Link().Read(out, RulesOf(link)); r != IoResult::Ok)
+  if (const IoResult r = port.Link().Read(out, RulesOf(link, pace)); r != IoResult::Ok)
     return Fail(link, FailureOf(r));
   return true;
 }
 
-// Sends bytes as data frames of at most one piece each.
-bool SendData(LinkRecord& link, std::span<const uint8_t> bytes, bool block) {
+// Sends bytes as data frames of at most one piece each; a block (with its
+// pace) also counts into the checksum and the progress counters.
+bool SendData(LinkRecord& link, std::span<const uint8_t> bytes, TransferPace* block) {
   std::vector<uint8_t> frame;
   frame.reserve(3 + std::min(bytes.size(), proto::MAX_PIECE));
   while (!bytes.empty()) {
@@ -87,7 +104,7 @@ bool SendData(LinkRecord& link, std::span<const uint8_t> bytes, bool block) {
     frame[0] = proto::FRAME_DATA;
     base::StoreU16LE(&frame[1], static_cast<uint16_t>(size));
     std::memcpy(&frame[3], bytes.data(), size);
-    if (!Write(link, frame)) return false;
+    if (!Write(link, frame, block)) return false;
     if (block) {
       link.checksum = proto::AddToChecksum(link.checksum, bytes.data(), size);
       link.progress_done += static_cast<uint32_t>(size);
@@ -97,19 +114,20 @@ bool SendData(LinkRecord& link, std::span<const uint8_t> bytes, bool block) {
   return true;
 }
 
-// Asks for exactly out.size() bytes and receives them.
-bool ReceiveData(LinkRecord& link, std::span<uint8_t> out, bool block) {
+// Asks for exactly out.size() bytes and receives them; a block (with its
+// pace) also advances the progress counters.
+bool ReceiveData(LinkRecord& link, std::span<uint8_t> out, TransferPace* block) {
   uint8_t ask[5] = {proto::FRAME_RECEIVE};
   base::StoreU32LE(&ask[1], static_cast<uint32_t>(out.size()));
-  if (!Write(link, ask)) return false;
+  if (!Write(link, ask, block)) return false;
   while (!out.empty()) {
     uint8_t header[3];
-    if (!Read(link, header)) return false;
+    if (!Read(link, header, block)) return false;
     const size_t size = base::LoadU16LE(&header[1]);
     // Anything but a data frame that fits what is still due breaks the protocol.
     if (header[0] != proto::FRAME_DATA || size == 0 || size > out.size())
       return Fail(link, LinkFailure::Protocol);
-    if (!Read(link, out.first(size))) return false;
+    if (!Read(link, out.first(size), block)) return false;
     out = out.subspan(size);
     if (block) link.progress_done += static_cast<uint32_t>(size);
   }
@@ -183,20 +201,21 @@ std::optional<uint8_t> SendByte(LinkRecord& link, uint8_t value) {
 bool SendWord(LinkRecord& link, uint16_t value) {
   uint8_t b[2];
   base::StoreU16LE(b, value);
-  return SendData(link, b, false);
+  return SendData(link, b, nullptr);
 }
 
 bool SendDWord(LinkRecord& link, uint32_t value) {
   uint8_t b[4];
   base::StoreU32LE(b, value);
-  return SendData(link, b, false);
+  return SendData(link, b, nullptr);
 }
 
 bool SendBlock(LinkRecord& link, std::span<const uint8_t> block) {
   if (block.size() > UINT32_MAX) return false; // the progress counters are 32-bit
   link.progress_total = static_cast<uint32_t>(block.size());
   link.progress_done = 0;
-  return SendData(link, block, true);
+  TransferPace pace = PaceOf(link);
+  return SendData(link, block, &pace);
 }
 
 bool RecBlock(LinkRecord& link, std::span<uint8_t> buffer) {
@@ -204,24 +223,25 @@ bool RecBlock(LinkRecord& link, std::span<uint8_t> buffer) {
   link.progress_total = static_cast<uint32_t>(buffer.size());
   link.progress_done = 0;
   if (buffer.empty()) return PortOf(link).IsOpen();
-  return ReceiveData(link, buffer, true);
+  TransferPace pace = PaceOf(link);
+  return ReceiveData(link, buffer, &pace);
 }
 
 std::optional<uint8_t> RecByte(LinkRecord& link) {
   uint8_t b;
-  if (!ReceiveData(link, {&b, 1}, false)) return std::nullopt;
+  if (!ReceiveData(link, {&b, 1}, nullptr)) return std::nullopt;
   return b;
 }
 
 std::optional<uint16_t> RecWord(LinkRecord& link) {
   uint8_t b[2];
-  if (!ReceiveData(link, b, false)) return std::nullopt;
+  if (!ReceiveData(link, b, nullptr)) return std::nullopt;
   return base::LoadU16LE(b);
 }
 
 std::optional<uint32_t> RecDWord(LinkRecord& link) {
   uint8_t b[4];
-  if (!ReceiveData(link, b, false)) return std::nullopt;
+  if (!ReceiveData(link, b, nullptr)) return std::nullopt;
   return base::LoadU32LE(b);
 }
 

@@ -10,8 +10,13 @@
 // command is over and the next SendMarvexComm starts cleanly.
 //
 // Waits: every wait for the cartridge lasts at most `timeout` milliseconds
-// (0 means the saved setting). A block transfer fails within a few
-// milliseconds once a cancel flag is non-zero. SendMarvexComm clears both
+// (0 means the saved setting). A block transfer (SendBlock, RecBlock) also
+// keeps a minimum pace, so that a cartridge that answers a byte now and then
+// cannot stretch it out for hours: after two time-outs' worth of grace it
+// must have moved at least `min_rate` bytes per second since its start, or
+// it fails as TooSlow; a block of n bytes is thus over within
+// 2 x timeout + n / min_rate (link/transfer_pace.h). A block transfer fails
+// within a few milliseconds once a cancel flag is non-zero. SendMarvexComm clears both
 // cancel flags: a cancel belongs to the command under way.
 //
 // Threads: one operation at a time per record, guarded by the program with
@@ -48,6 +53,7 @@ struct COMMS_API LinkRecord {
   std::atomic<uint32_t> progress_total{0}; // bytes of the block under way
   std::atomic<uint32_t> progress_done{0};  // bytes moved so far
   uint32_t timeout = 0;                    // milliseconds per wait; 0 = saved setting
+  uint32_t min_rate = 0;                   // bytes per second a block keeps up; 0 = saved setting
   uint32_t checksum = 0;                   // SendBlock adds each sent byte; low 16 bits used
   std::atomic<uint8_t> cancel[2] = {0, 0}; // non-zero: fail the transfer under way
   uint8_t settings[3] = {0, 0, 0};         // stored by the program; carried, not interpreted

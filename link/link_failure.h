@@ -12,6 +12,7 @@ enum class LinkFailure : uint8_t {
   Cancelled, // a cancel flag was set
   Dropped,   // the connection broke
   Protocol,  // the other end does not speak this link's protocol
+  TooSlow,   // a block moved more slowly than the link's minimum rate
 };
 
 // The reason in words, for messages: "no answer within the time-out".
@@ -27,6 +28,8 @@ inline const char* LinkFailureText(LinkFailure failure) {
     return "the connection broke";
   case LinkFailure::Protocol:
     return "the other end does not speak the link protocol";
+  case LinkFailure::TooSlow:
+    return "the transfer was too slow (below the minimum rate)";
   case LinkFailure::None:
     break;
   }

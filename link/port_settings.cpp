@@ -164,11 +164,16 @@ base::Result<PortSettings> ReadPortSettingsText(std::string_view text) {
       const auto timeout = base::ParseInteger<uint32_t>(value);
       if (!timeout) return damaged("expected a time-out in milliseconds, found " + Quoted(value));
       s.timeout_ms = *timeout;
+    } else if (key == "min_rate") {
+      const auto rate = base::ParseInteger<uint32_t>(value);
+      if (!rate) return damaged("expected a minimum rate in bytes per second, found " + Quoted(value));
+      s.min_rate = *rate;
     } else if (key == "card0" || key == "card1") {
       s.card_paths[key == "card1"] = UnquoteCardPath(value);
     } else {
-      return damaged("expected a key transport, host, port, socket, timeout, card0 or card1, found " +
-                     Quoted(key));
+      return damaged(
+          "expected a key transport, host, port, socket, timeout, min_rate, card0 or card1, found " +
+          Quoted(key));
     }
   }
   if (const auto problem = FindProblem(s)) {
@@ -193,8 +198,8 @@ std::string FormatPortSettings(const PortSettings& s) {
          "transport=" +
          std::string(TransportName(s.transport)) + "\n" + "host=" + s.host + "\n" +
          "port=" + std::to_string(s.tcp_port) + "\n" + "socket=" + s.socket_path + "\n" +
-         "timeout=" + std::to_string(s.timeout_ms) + "\n" + "card0=" + QuoteCardPath(s.card_paths[0]) + "\n" +
-         "card1=" + QuoteCardPath(s.card_paths[1]) + "\n";
+         "timeout=" + std::to_string(s.timeout_ms) + "\n" + "min_rate=" + std::to_string(s.min_rate) + "\n" +
+         "card0=" + QuoteCardPath(s.card_paths[0]) + "\n" + "card1=" + QuoteCardPath(s.card_paths[1]) + "\n";
 }
 
 std::string PortSettingsPath() {

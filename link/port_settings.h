@@ -11,6 +11,8 @@
 //   port=7540                  tcp: port, 1-65535
 //   socket=/run/user/1000/cartsim.sock   unix: socket path
 //   timeout=3000               milliseconds, 1-3600000
+//   min_rate=1024              bytes per second a block transfer keeps up
+//                              past its grace (comms.h); 0: no minimum
 //   card0=/home/me/epsxe000.mcr   builtin: the card file of slot 0 (any
 //   card1=                        container); empty: the in-memory demo card
 //
@@ -44,6 +46,9 @@ enum class Transport : uint8_t {
 inline constexpr uint16_t DEFAULT_TCP_PORT = 7540;
 inline constexpr uint32_t DEFAULT_TIMEOUT_MS = 3000;
 inline constexpr uint32_t MAX_TIMEOUT_MS = 3600000;
+// A tenth of the slowest real cable (a 115200-baud serial line moves about
+// 11,500 bytes a second), far above a peer that drips bytes to stay alive.
+inline constexpr uint32_t DEFAULT_MIN_RATE = 1024;
 // Two card paths this long still fit the settings file's size limit.
 inline constexpr size_t MAX_CARD_PATH = 1024;
 
@@ -53,6 +58,7 @@ struct COMMS_API PortSettings {
   uint16_t tcp_port = DEFAULT_TCP_PORT;
   std::string socket_path = DefaultSocketPath();
   uint32_t timeout_ms = DEFAULT_TIMEOUT_MS;
+  uint32_t min_rate = DEFAULT_MIN_RATE; // bytes per second; 0: no minimum
   // The card files in the built-in cartridge's slots; empty: the demo card
   // kept in memory. At most MAX_CARD_PATH bytes, no NUL or line break.
   std::array<std::string, 2> card_paths;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/number_text.h"
+#include "link/storage_failure.h"
 
 namespace cardvault {
 
@@ -64,8 +65,10 @@ base::Status CardCommand::ReceiveStatus() {
   if ((*status & 0xFF00) != 0) {
     std::string hex;
     common::FormatHex(*status, 4, hex);
-    return base::Error(base::ErrorCode::Refused,
-                       std::string(m_what) + ": expected status word 00xx, found " + hex);
+    std::string message = std::string(m_what) + ": expected status word 00xx, found " + hex;
+    if (comms::IsStorageFailure(*status))
+      message += std::string(" (") + comms::StorageFailureText(*status) + ")";
+    return base::Error(base::ErrorCode::Refused, message);
   }
   return {};
 }

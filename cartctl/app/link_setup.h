@@ -1,7 +1,7 @@
 #pragma once
 
-// Puts the command line's port options into the link record: --port and
-// --timeout over the saved settings, and --card0/--card1 as the card
+// Puts the command line's port options into the link record: --port,
+// --timeout and --min-rate over the saved settings, and --card0/--card1 as the card
 // images behind the built-in cartridge.
 //
 // A damaged settings file names no port. When --port or --card0/--card1

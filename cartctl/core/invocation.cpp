@@ -57,7 +57,9 @@ std::optional<std::string> FlagOf(const CommandForm& command, const std::string&
 // A global option at args[i] with its value (advancing i): true when taken.
 base::Result<bool> TakeGlobalOption(std::span<const std::string> args, size_t& i, Invocation& inv) {
   const std::string& a = args[i];
-  if (a != "--port" && a != "--slot" && a != "--timeout" && a != "--card0" && a != "--card1") return false;
+  if (a != "--port" && a != "--slot" && a != "--timeout" && a != "--min-rate" && a != "--card0" &&
+      a != "--card1")
+    return false;
   if (i + 1 >= args.size()) return Bad(a + " needs a value");
   const std::string& value = args[++i];
   if (a == "--port") {
@@ -70,6 +72,10 @@ base::Result<bool> TakeGlobalOption(std::span<const std::string> args, size_t& i
     if (!ms || *ms == 0)
       return Bad("--timeout: expected a number of milliseconds above 0, found \"" + value + "\"");
     inv.timeout_ms = *ms;
+  } else if (a == "--min-rate") {
+    const auto rate = ParseNumber(value);
+    if (!rate) return Bad("--min-rate: expected a number of bytes per second, found \"" + value + "\"");
+    inv.min_rate = *rate;
   } else {
     if (value.empty()) return Bad(a + ": expected a file name, found nothing");
     inv.card_files[a == "--card1"] = value;

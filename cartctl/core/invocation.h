@@ -2,8 +2,8 @@
 
 // The command line of cartctl, read into what to do.
 //
-//   cartctl [--port PORT] [--slot 0|1] [--timeout MS] [--card0 FILE]
-//           [--card1 FILE] COMMAND WORDS... [FLAGS]
+//   cartctl [--port PORT] [--slot 0|1] [--timeout MS] [--min-rate BYTES_PER_S]
+//           [--card0 FILE] [--card1 FILE] COMMAND WORDS... [FLAGS]
 //
 // Global options come before the command. Each command is a group word and
 // an action word ("card list"; "status" alone), then its operands; its flags
@@ -38,6 +38,7 @@ const CommandForm* FindCommand(const std::string& name);
 struct Invocation {
   std::optional<std::string> port;       // --port text, checked by the link settings
   std::optional<uint32_t> timeout_ms;    // --timeout
+  std::optional<uint32_t> min_rate;      // --min-rate, bytes per second; 0: no minimum
   uint8_t slot = 0;                      // --slot
   std::array<std::string, 2> card_files; // --card0/--card1: card images behind the built-in cartridge
   bool help = false;                     // --help anywhere

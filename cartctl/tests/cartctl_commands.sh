@@ -60,6 +60,14 @@ expect 0 $b card dump dump.mcr
 cmp -s dump.mcr card0.mcr || fail "the dump is not the card"
 expect 0 "$cartctl" --card1 card1.mcr --slot 1 card restore dump.mcr
 cmp -s card1.mcr dump.mcr || fail "restore"
+# A card file that cannot be written (past a limit on file sizes): the
+# restore fails with the reason, and the file keeps the card it had.
+for image in "$cards"/*.mcr; do cp "$image" other.mcr && break; done
+limited() { sh -c 'trap "" XFSZ; ulimit -f 8; exec "$@"' limited "$@"; }
+expect 3 limited "$cartctl" --card1 card1.mcr --slot 1 card restore other.mcr
+grep -q "found 0902 (the card file could not be written: it would pass the limit on file sizes)" err ||
+  fail "the reason a card file could not be written is not named"
+cmp -s card1.mcr dump.mcr || fail "a failed restore changed the card file"
 expect 0 $b card rm 0
 expect 0 $b card list
 grep -q "^0 saves" out || fail "the save is gone after rm"
@@ -182,6 +190,11 @@ stop
 start --no-answer
 expect 1 "$cartctl" --port "unix:$socket" --timeout 200 card dump kept.mcr
 grep -q "no answer" err || fail "no answer named"
+stop
+# A card that keeps sending, but below --min-rate, fails once the grace is over.
+start --rate 20000
+expect 1 "$cartctl" --port "unix:$socket" --timeout 1000 --min-rate 1000000 card dump kept.mcr
+grep -q "too slow" err || fail "a transfer below the minimum rate not named"
 stop
 start --drop-after 1000
 expect 1 "$cartctl" --port "unix:$socket" sound dump kept.mcr

@@ -36,6 +36,7 @@ TEST(Invocation, CommandsWithTheirOperandsAndFlags) {
   constexpr Row ROWS[] = {
       {"status", "status", 0, 0},
       {"status --port builtin --timeout 200", "status", 0, 0},
+      {"--min-rate 0 card dump a.mcr", "card dump", 1, 0},
       {"--slot 1 card list --json", "card list", 0, 1},
       {"card get 3 out.mxd --slot 1", "card get", 2, 1},
       {"card put a.mxd --overwrite", "card put", 1, 0},
@@ -68,6 +69,7 @@ TEST(Invocation, BadCommandLinesAreRefusedWithTheReason) {
       {"card list --overwrite", "card list: unknown option --overwrite"},
       {"--slot 2 card list", "--slot: expected 0 or 1, found \"2\""},
       {"--timeout 0 status", "--timeout: expected a number of milliseconds above 0, found \"0\""},
+      {"status --min-rate fast", "--min-rate: expected a number of bytes per second, found \"fast\""},
       {"frame grab a.png --rect", "--rect needs a value"},
       {"--bogus status", "unknown option --bogus"},
   };

@@ -44,6 +44,7 @@
 
 #include "link/commands.h"
 #include "link/protocol.h"
+#include "link/storage_failure.h"
 
 namespace cartsim {
 
@@ -76,9 +77,11 @@ inline constexpr uint16_t STATUS_BAD_NAME = 0x0500; // empty or longer than 20 c
 inline constexpr uint16_t STATUS_NAME_EXISTS = 0x0600;
 inline constexpr uint16_t STATUS_NOT_FORMATTED = 0x0700;
 inline constexpr uint16_t STATUS_BROKEN_FILE = 0x0800;
-// The card file could not be written, or another program changed it and
-// it cannot be read again (every command on the slot fails until it can).
-inline constexpr uint16_t STATUS_STORAGE_FAILED = 0x0900;
+// The card file could not be written (the change is undone; the low byte
+// says why: comms::StorageFailure), or another program changed it and it
+// cannot be read again (0x0900; every command on the slot fails until it
+// can).
+inline constexpr uint16_t STATUS_STORAGE_FAILED = comms::STORAGE_FAILED;
 inline constexpr uint16_t STATUS_NOT_POCKETSTATION = 0x0A00;
 inline constexpr uint16_t STATUS_BAD_LENGTH = 0x0B00;
 

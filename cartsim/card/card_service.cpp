@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cartsim/card/directory_record.h"
+#include "cartsim/card/storage_reason.h"
 
 namespace cartsim {
 namespace {
@@ -90,6 +91,7 @@ void CardService::Place(size_t slot, MemoryCard card, std::unique_ptr<PocketStat
   s.container = cardfile::ContainerForName(s.image_path);
   s.header.clear();
   s.repairs.clear();
+  s.undo.reset();
   // The caller's card is the truth for this file from now on.
   auto identity = s.image_path.empty() ? base::Result<std::optional<FileIdentity>>(std::nullopt)
                                        : IdentifyFile(s.image_path);
@@ -117,6 +119,7 @@ void CardService::RemoveCard(size_t slot) {
   s.header.clear();
   s.repairs.clear();
   s.identity.reset();
+  s.undo.reset();
   s.events |= CARD_REMOVED;
 }
 
@@ -138,24 +141,25 @@ PocketStation* CardService::PocketStationIn(size_t slot) {
 
 bool CardService::FileBacked(const Slot& slot) const { return !m_in_memory && !slot.image_path.empty(); }
 
-bool CardService::FlushSlot(Slot& slot) {
-  if (!slot.dirty || !slot.card) return true;
-  if (!FileBacked(slot)) {
-    slot.dirty = false;
-    return true;
+uint16_t CardService::FlushSlot(Slot& slot) {
+  if (!slot.dirty || !slot.card) return STATUS_OK;
+  if (FileBacked(slot)) {
+    // Another program's version of the file is never written over.
+    const auto now = IdentifyFile(slot.image_path);
+    if (!now) return comms::StorageFailedStatus(StorageFailureOf(now.Failure()));
+    if (*now != slot.identity) return comms::StorageFailedStatus(comms::StorageFailure::ChangedOnDisk);
+    const std::span<const uint8_t> bytes = slot.card->Bytes();
+    const cardfile::CardFile file{
+        slot.container, std::vector<uint8_t>(bytes.begin(), bytes.end()), slot.header, {}};
+    if (const base::Status stored = cardfile::StoreCardFile(slot.image_path, file); !stored)
+      return comms::StorageFailedStatus(StorageFailureOf(stored.Failure()));
+    // Should the file not be found now, the next command reads it again.
+    const auto written = IdentifyFile(slot.image_path);
+    slot.identity = written ? *written : std::nullopt;
   }
-  // Another program's version of the file is never written over.
-  const auto now = IdentifyFile(slot.image_path);
-  if (!now || *now != slot.identity) return false;
-  const std::span<const uint8_t> bytes = slot.card->Bytes();
-  const cardfile::CardFile file{
-      slot.container, std::vector<uint8_t>(bytes.begin(), bytes.end()), slot.header, {}};
-  if (!cardfile::StoreCardFile(slot.image_path, file)) return false;
-  // Should the file not be found now, the next command reads it again.
-  const auto written = IdentifyFile(slot.image_path);
-  slot.identity = written ? *written : std::nullopt;
   slot.dirty = false;
-  return true;
+  slot.undo.reset();
+  return STATUS_OK;
 }
 
 bool CardService::Refresh(Slot& slot) {
@@ -180,21 +184,23 @@ bool CardService::Refresh(Slot& slot) {
   // dropped with it, and the command that finds this fails.
   const bool dropped = slot.dirty;
   slot.dirty = false;
+  slot.undo.reset();
   return !dropped;
 }
 
 bool CardService::Flush() {
   bool ok = true;
-  for (Slot& slot : m_slots) ok = FlushSlot(slot) && ok;
+  for (Slot& slot : m_slots) ok = FlushSlot(slot) == STATUS_OK && ok;
   return ok;
 }
 
 uint16_t CardService::Commit(Slot& slot, MemoryCard before, bool was_dirty) {
   slot.dirty = true;
-  if (FlushSlot(slot)) return STATUS_OK;
+  const uint16_t written = FlushSlot(slot);
+  if (written == STATUS_OK) return STATUS_OK;
   slot.card = std::move(before);
   slot.dirty = was_dirty;
-  return STATUS_STORAGE_FAILED;
+  return written;
 }
 
 bool CardService::ReadSlot(FirmwarePort& port, Slot*& slot, uint16_t& refusal) {
@@ -333,7 +339,9 @@ void CardService::WriteCardMemory(FirmwarePort& port) {
   } else if (!RangeFits(start, count)) {
     status = STATUS_BAD_ARGUMENT;
   } else {
-    // Whole-card writes come in pieces; the image is written at end card write.
+    // Whole-card writes come in pieces; the image is written at end card
+    // write, and the card as its file holds it is kept until then.
+    if (!slot->dirty && count > 0) slot->undo = *slot->card;
     std::copy(bytes.begin(), bytes.end(),
               slot->card->MutableBytes().begin() + size_t{start} * CARD_FRAME_SIZE);
     slot->dirty = slot->dirty || count > 0;
@@ -345,10 +353,19 @@ void CardService::EndCardWrite(FirmwarePort& port) {
   Slot* slot = nullptr;
   uint16_t refusal = STATUS_OK;
   if (!ReadSlot(port, slot, refusal)) return;
-  if (refusal != STATUS_OK)
-    SendStatus(port, refusal);
-  else
-    SendStatus(port, slot->card ? (FlushSlot(*slot) ? STATUS_OK : STATUS_STORAGE_FAILED) : STATUS_NO_CARD);
+  if (refusal != STATUS_OK || !slot->card) {
+    SendStatus(port, refusal != STATUS_OK ? refusal : STATUS_NO_CARD);
+    return;
+  }
+  const uint16_t written = FlushSlot(*slot);
+  if (written != STATUS_OK && slot->undo) {
+    // A card that cannot be kept is not half kept: the slot goes back to
+    // what its file holds, and no later change writes the refused one.
+    slot->card = std::move(*slot->undo);
+    slot->undo.reset();
+    slot->dirty = false;
+  }
+  SendStatus(port, written);
 }
 
 void CardService::ReadFile(FirmwarePort& port) {

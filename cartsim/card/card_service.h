@@ -10,7 +10,10 @@
 // atomically, after every command that changed it (end card write for
 // whole-card writes) and before that command answers, and once more when
 // the service goes away; with `in_memory` it is read once at the start and
-// then neither written nor read again.
+// then neither written nor read again. A change whose write-back fails is
+// undone (a whole-card write back to the card before its first piece) and
+// fails with STATUS_STORAGE_FAILED and the reason in its low byte, so that
+// the card in the slot is always the one in the file.
 //
 // Another program (an emulator) may change the file at any time. Before
 // every command on a slot the file's identity (file_identity.h) is compared
@@ -109,6 +112,10 @@ private:
     std::optional<FileIdentity> identity;
     std::vector<std::string> repairs;
     bool dirty = false;
+    // While a whole-card write is under way (dirty from its first piece):
+    // the card as it was before, to go back to when end card write cannot
+    // write it.
+    std::optional<MemoryCard> undo;
     uint16_t events = 0; // CARD_INSERTED/REMOVED/REPLACED not yet polled
   };
 
@@ -128,7 +135,9 @@ private:
   // fails the card goes back to `before`, so that the failure the PC is told
   // and the card agree.
   uint16_t Commit(Slot& slot, MemoryCard before, bool was_dirty);
-  bool FlushSlot(Slot& slot);
+  // Writes the card back when it changed: STATUS_OK, or the storage
+  // failure with its reason (link/storage_failure.h).
+  uint16_t FlushSlot(Slot& slot);
   void Place(size_t slot, MemoryCard card, std::unique_ptr<PocketStation> device, std::string image_path);
 
   void CardStatus(FirmwarePort& port);

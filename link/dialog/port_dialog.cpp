@@ -46,7 +46,7 @@ public:
   // `damage`: why the settings file could not be used, when it could not.
   PortDialog(const PortSettings& current, const std::optional<base::Error>& damage,
              platform::Interactions& interactions, QWidget* owner)
-      : QDialog(owner), m_interactions(interactions) {
+      : QDialog(owner), m_interactions(interactions), m_min_rate(current.min_rate) {
     setWindowTitle(DIALOG_TITLE);
     setObjectName("SettingPort");
 
@@ -194,6 +194,7 @@ private:
     s.tcp_port = static_cast<uint16_t>(m_port->value());
     s.socket_path = m_socket->text().toStdString();
     s.timeout_ms = static_cast<uint32_t>(m_timeout->value());
+    s.min_rate = m_min_rate;
     for (size_t slot = 0; slot < m_card_files.size(); ++slot) {
       // Stored whole from the root, so that every program, whatever its
       // working folder, finds the same file.
@@ -260,6 +261,7 @@ private:
   std::array<QLineEdit*, 2> m_card_files{};
   std::array<QPushButton*, 2> m_browse{};
   platform::Interactions& m_interactions;
+  uint32_t m_min_rate; // no field of its own: kept as the settings had it
   PortSettings m_saved;
 };
 

@@ -1,7 +1,12 @@
 // libcomms against peers that are not a working cartridge: nothing
-// listening, and a listener that answers with bytes out of protocol. Every
-// call fails with its reason and never writes past the caller's buffer.
+// listening, a listener that answers with bytes out of protocol, and one that
+// drips a block just fast enough never to fall silent. Every call fails with
+// its reason and never writes past the caller's buffer.
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -109,6 +114,118 @@ TEST(HostilePeer, RepliesOutOfProtocolFailTheCall) {
       EXPECT_FALSE(comms::RecWord(link)) << row.name;
     }
     EXPECT_EQ(comms::LastFailure(link), row.failure) << row.name;
+    comms::RestoreCommsPort(link);
+  }
+}
+
+// A cartridge that takes one command and then sends the block asked for
+// (one data frame of its whole length) `chunk` bytes at a time, `interval`
+// apart, after `delay`. With `stop_after` it falls silent after that many
+// bytes, keeping the connection open.
+struct Pace {
+  size_t chunk;
+  std::chrono::milliseconds interval;
+  std::chrono::milliseconds delay;
+  size_t stop_after = SIZE_MAX;
+};
+
+class PacedPeer {
+public:
+  explicit PacedPeer(Pace pace) {
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(m_listener, 1);
+    socklen_t length = sizeof a;
+    getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length);
+    port = ntohs(a.sin_port);
+    m_thread = std::thread([this, pace] { Serve(pace); });
+  }
+  ~PacedPeer() {
+    m_done = true;
+    shutdown(m_listener, SHUT_RDWR);
+    if (m_fd >= 0) shutdown(m_fd, SHUT_RDWR);
+    m_thread.join();
+    if (m_fd >= 0) close(m_fd);
+    close(m_listener);
+  }
+  uint16_t port = 0;
+
+private:
+  bool ReadExactly(uint8_t* out, size_t size) {
+    for (size_t got = 0; got < size;) {
+      const ssize_t n = read(m_fd, out + got, size - got);
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  void Serve(const Pace& pace) {
+    m_fd = accept(m_listener, nullptr, nullptr);
+    if (m_fd < 0) return;
+    uint8_t command[3];
+    uint8_t ask[5];
+    if (!ReadExactly(command, 3)) return;
+    const uint8_t taken[2] = {'K', command[1]};
+    if (send(m_fd, taken, 2, MSG_NOSIGNAL) != 2 || !ReadExactly(ask, 5) || ask[0] != 'R') return;
+    const size_t size = ask[1] | ask[2] << 8; // one frame: at most 16384
+    const uint8_t header[3] = {'D', ask[1], ask[2]};
+    if (send(m_fd, header, 3, MSG_NOSIGNAL) != 3) return;
+    std::this_thread::sleep_for(pace.delay);
+    const std::vector<uint8_t> chunk(pace.chunk, 0x5A);
+    for (size_t sent = 0; sent < size && !m_done; sent += pace.chunk) {
+      if (sent >= pace.stop_after) {
+        while (!m_done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        break;
+      }
+      if (send(m_fd, chunk.data(), std::min(pace.chunk, size - sent), MSG_NOSIGNAL) <= 0) break;
+      std::this_thread::sleep_for(pace.interval);
+    }
+    uint8_t drain[256];
+    while (read(m_fd, drain, sizeof drain) > 0) {
+    }
+  }
+
+  int m_listener = -1;
+  std::atomic<int> m_fd{-1};
+  std::atomic<bool> m_done{false};
+  std::thread m_thread;
+};
+
+TEST(HostilePeer, ABlockBelowTheMinimumRateFailsAsTooSlow) {
+  using std::chrono::milliseconds;
+  struct Row {
+    const char* name;
+    Pace pace;
+    uint32_t timeout_ms;
+    bool ok;
+  };
+  // A minimum of 2000 bytes a second. The drip keeps well inside the
+  // time-out of silence and would take 80 s for the block: it must fail
+  // as too slow after its grace, long before it falls silent at 1000 bytes.
+  // The honest peers move 40,000 bytes a second, one after a pause at the
+  // start that the grace covers.
+  const Row ROWS[] = {
+      {"one byte every 20 ms", {1, milliseconds(20), milliseconds(0), 1000}, 1000, false},
+      {"honest", {1024, milliseconds(25), milliseconds(0)}, 2000, true},
+      {"honest after a pause", {1024, milliseconds(25), milliseconds(1500)}, 2000, true},
+  };
+  for (const Row& row : ROWS) {
+    PacedPeer peer(row.pace);
+    comms::LinkRecord link;
+    UseTcp(link, peer.port);
+    link.timeout = row.timeout_ms;
+    link.min_rate = 2000;
+    ASSERT_TRUE(comms::SetCommsPort(link)) << row.name;
+    ASSERT_TRUE(comms::SendMarvexComm(link, 0x0F)) << row.name;
+    std::vector<uint8_t> block(4096);
+    EXPECT_EQ(comms::RecBlock(link, block), row.ok) << row.name;
+    EXPECT_EQ(comms::LastFailure(link), row.ok ? LinkFailure::None : LinkFailure::TooSlow) << row.name;
+    if (row.ok) {
+      EXPECT_EQ(block, std::vector<uint8_t>(4096, 0x5A)) << row.name;
+    }
     comms::RestoreCommsPort(link);
   }
 }

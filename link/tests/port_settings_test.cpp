@@ -37,6 +37,8 @@ TEST(PortSettings, ParsesWhatItWritesAndRefusesDamage) {
       {"time-out zero", "timeout=0\n", false, {}, 0, 0},
       {"time-out too long", "timeout=3600001\n", false, {}, 0, 0},
       {"negative time-out", "timeout=-5\n", false, {}, 0, 0},
+      {"no minimum rate", "min_rate=0\n", true, Transport::BuiltIn, 7540, 3000},
+      {"negative minimum rate", "min_rate=-1\n", false, {}, 0, 0},
       {"blank in host", "transport=tcp\nhost=a b\n", false, {}, 0, 0},
       {"empty socket path", "transport=unix\nsocket=\n", false, {}, 0, 0},
   };
@@ -98,7 +100,8 @@ TEST(PortSettings, DamageNamesTheLineAndWhatIsWrongOnIt) {
   };
   const Row ROWS[] = {
       {"transport=tcp\nhost=localhost\nbaud=9600\n", base::ErrorCode::BadFormat,
-       "line 3: expected a key transport, host, port, socket, timeout, card0 or card1, found \"baud\""},
+       "line 3: expected a key transport, host, port, socket, timeout, min_rate, card0 or card1, found "
+       "\"baud\""},
       {"# mine\r\n\r\ntransport\r\n", base::ErrorCode::BadFormat,
        "line 3: expected key=value, found \"transport\""},
       {"transport=serial", base::ErrorCode::BadFormat,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 
 #include <sys/resource.h>
@@ -340,6 +341,9 @@ private:
   void (*m_old_handler)(int) = nullptr;
 };
 
+// The failure a write past the file size limit answers, with its reason.
+constexpr uint16_t TOO_LARGE = comms::StorageFailedStatus(comms::StorageFailure::TooLarge);
+
 TEST_F(CardFileSlotTest, AWriteBackThatFailsLeavesTheFileAndTheCardAsTheyWere) {
   const std::string path = Copy("raw/tekken3-japan-rev1.mcr", "card.mcr");
   const auto original = Bytes(path);
@@ -349,8 +353,8 @@ TEST_F(CardFileSlotTest, AWriteBackThatFailsLeavesTheFileAndTheCardAsTheyWere) {
   const std::vector<uint8_t> card_before(service->Card(0)->Bytes().begin(), service->Card(0)->Bytes().end());
   {
     const FileSizeLimit limit(4096);
-    EXPECT_EQ(pc.Put(0, "BESLES-00004FULL", Save(1, 3)), STATUS_STORAGE_FAILED);
-    EXPECT_EQ(pc.Delete(0, 0), STATUS_STORAGE_FAILED);
+    EXPECT_EQ(pc.Put(0, "BESLES-00004FULL", Save(1, 3)), TOO_LARGE);
+    EXPECT_EQ(pc.Delete(0, 0), TOO_LARGE);
   }
   EXPECT_EQ(Bytes(path), original) << "byte for byte";
   EXPECT_TRUE(std::ranges::equal(service->Card(0)->Bytes(), card_before)) << "the card agrees with the file";
@@ -360,6 +364,55 @@ TEST_F(CardFileSlotTest, AWriteBackThatFailsLeavesTheFileAndTheCardAsTheyWere) {
 
   // Our own failed write did not make the file count as changed.
   EXPECT_EQ(pc.Put(0, "BESLES-00004FULL", Save(1, 3)), STATUS_OK);
+}
+
+// Whatever change cannot be written (a whole card, a new save, a deletion),
+// the card in the slot stays the one in the file, and the next change that
+// can be written carries only itself: the failed one never comes back.
+TEST_F(CardFileSlotTest, AChangeThatCannotBeWrittenIsUndoneAndNeverWrittenLater) {
+  const auto other_card = Bytes(Fixture("raw/sotn-japan.mcr"));
+  struct Row {
+    const char* name;
+    std::function<uint16_t(Pc&)> change;
+  };
+  const Row rows[] = {
+      {"restore",
+       [&](Pc& pc) {
+         // As card restore sends it: the card in pieces, then end card write.
+         for (size_t frame = 0; frame < CARD_FRAMES; frame += 64) {
+           const auto piece = std::span(other_card).subspan(frame * CARD_FRAME_SIZE, CARD_BLOCK_SIZE);
+           EXPECT_EQ(pc.Run(CMD_WRITE_CARD_MEMORY, ScriptedPort()
+                                                       .Byte(0)
+                                                       .Word(static_cast<uint16_t>(frame))
+                                                       .DWord(CARD_BLOCK_SIZE)
+                                                       .CheckedBlock(piece)),
+                     STATUS_OK);
+         }
+         return pc.Run(CMD_END_CARD_WRITE, ScriptedPort().Byte(0));
+       }},
+      {"put", [](Pc& pc) { return pc.Put(0, "BESLES-00006LOST", Save(1, 6)); }},
+      {"delete", [](Pc& pc) { return pc.Delete(0, 0); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = Copy("raw/tekken3-japan-rev1.mcr", std::string(row.name) + ".mcr");
+    const auto original = Bytes(path);
+    auto service = Open(path);
+    ASSERT_TRUE(service);
+    Pc pc{*service};
+    {
+      const FileSizeLimit limit(4096);
+      EXPECT_EQ(row.change(pc), TOO_LARGE) << "the failure says why";
+    }
+    EXPECT_EQ(Bytes(path), original) << "the file is untouched";
+    EXPECT_TRUE(std::ranges::equal(service->Card(0)->Bytes(), original)) << "the card is the file's";
+
+    const auto next = Save(1, 0x4E);
+    ASSERT_EQ(pc.Put(0, "BESLES-00007NEXT", next), STATUS_OK);
+    EXPECT_EQ(Saves(Bytes(path)), With(Saves(original), "BESLES-00007NEXT", next));
+    service.reset();
+    EXPECT_EQ(Saves(Bytes(path)), With(Saves(original), "BESLES-00007NEXT", next)) << "nor at the end";
+  }
 }
 
 } // namespace

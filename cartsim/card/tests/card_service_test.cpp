@@ -594,7 +594,7 @@ TEST_F(CardImageFileTest, AnImageThatCannotBeWrittenFailsTheChangeAndUndoesIt) {
   service->Run(CMD_WRITE_FILE, port);
   auto r = port.Reply();
   EXPECT_EQ(r.ReadU8(), 1);
-  EXPECT_EQ(r.ReadU16LE(), STATUS_STORAGE_FAILED);
+  EXPECT_EQ(r.ReadU16LE(), comms::StorageFailedStatus(comms::StorageFailure::NoFolder));
   EXPECT_TRUE(std::ranges::equal(service->Card(0)->Bytes(), before)) << "the card agrees with the failure";
 }
 
