@@ -66,6 +66,7 @@ base::Status SetUpLink(Context& context) {
                          "--timeout: expected a time-out the link accepts, found " +
                              std::to_string(*inv.timeout_ms));
   }
+  if (inv.min_rate) settings.min_rate = *inv.min_rate;
   if (!inv.card_files[0].empty() || !inv.card_files[1].empty()) {
     if (settings.transport != comms::Transport::BuiltIn)
       return base::Error(base::ErrorCode::BadValue, "--card0/--card1: only for the built-in cartridge");
