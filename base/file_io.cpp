@@ -208,7 +208,7 @@ Status AtomicFile::Open(const std::string& target_path, Temporary temporary) {
   if (m_exists && S_ISLNK(existing.st_mode))
     return Fail(Error(ErrorCode::Io, "cannot write " + target_path + ": the link changed while it was followed"));
   if (m_exists && !S_ISREG(existing.st_mode))
-    return Fail(Error(ErrorCode::Io, "cannot write " + target_path + ": expected a regular file, found " +
+    return Fail(Error(ErrorCode::BadFormat, "cannot write " + target_path + ": expected a regular file, found " +
                                          KindOfFile(existing.st_mode) + ", which is left as it is"));
   if (m_exists && ::faccessat(m_folder_fd, m_name.c_str(), W_OK, 0) != 0)
     return Fail(WriteError("cannot write", target_path));

@@ -61,9 +61,10 @@ public:
   enum class Temporary { UnnamedWherePossible, Named };
 
   // Makes the file that takes the content, in the target's folder. Fails
-  // when the folder is not writable (or does not exist), when the target is
-  // not a regular file, or is a link that is not followed. Every failure of
-  // an AtomicFile is an Io error.
+  // with BadFormat when the target is there but not a regular file (as
+  // OpenRegularFile does), and with Io for every other failure of an
+  // AtomicFile: a folder that is not writable (or does not exist), a link
+  // that is not followed.
   Status Open(const std::string& target_path, Temporary temporary = Temporary::UnnamedWherePossible);
   // Buffered; fails once any write has failed (the failure sticks).
   Status Write(std::span<const uint8_t> bytes);

@@ -195,7 +195,7 @@ TEST_F(FileIoTest, ReplacesOnlyARegularFile) {
       base::AtomicFile file;
       const base::Status opened = file.Open(path.string(), temporary);
       ASSERT_FALSE(opened) << row.name;
-      EXPECT_EQ(opened.Failure().Code(), base::ErrorCode::Io) << row.name;
+      EXPECT_EQ(opened.Failure().Code(), base::ErrorCode::BadFormat) << row.name;
       EXPECT_EQ(opened.Failure().Message(), "cannot write " + path.string() + ": expected a regular file, found " +
                                                 row.found + ", which is left as it is")
           << row.name;

@@ -162,7 +162,15 @@ TEST_F(RunSteps, FailuresShowTheirTextAndLeaveNoOutput) {
       {"output folder missing", [this](Settings& s) { s.output_path = Path("none/out.mxd"); },
        RunError::kOutputNotCreated, ""},
       {"output is a folder", [this](Settings& s) { s.output_path = m_dir.string(); },
-       RunError::kOutputNotCreated, ""},
+       RunError::kOutputNotCreated,
+       "cannot write " + m_dir.string() + ": expected a regular file, found a folder, which is left as it is"},
+      {"output is a pipe",
+       [this](Settings& s) {
+         ASSERT_EQ(::mkfifo(Path("out.mxd").c_str(), 0600), 0);
+         s.output_path = Path("out.mxd");
+       },
+       RunError::kOutputNotCreated,
+       "cannot write " + Path("out.mxd") + ": expected a regular file, found a pipe (FIFO), which is left as it is"},
       {"icon missing", [this](Settings& s) { s.icon_path = Path("none.bmp"); }, RunError::kBadIcon,
        std::string(BAD_BMP_TEXT)},
       {"icon truncated",
