@@ -1,11 +1,13 @@
 #include "base/file_io.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
+#include <functional>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,10 +59,12 @@ std::optional<std::string> RefusedLink(const std::string& link_path, const struc
   if (link.st_uid == ::geteuid()) return std::nullopt;
   const std::string folder = FolderOf(link_path);
   struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return "cannot look at its folder " + folder + ": " + std::strerror(errno);
+  if (::stat(folder.c_str(), &info) != 0)
+    return "cannot look at its folder " + folder + ": " + std::strerror(errno);
   const mode_t shared = S_ISVTX | S_IWOTH;
   if ((info.st_mode & shared) != shared || info.st_uid == link.st_uid) return std::nullopt;
-  return "the symbolic link " + link_path + " belongs to user " + std::to_string(link.st_uid) + " in " + folder +
+  return "the symbolic link " + link_path + " belongs to user " + std::to_string(link.st_uid) + " in " +
+         folder +
          ", a sticky folder everyone may write to, and is followed there only for its owner or the folder's "
          "(fs.protected_symlinks)";
 }
@@ -92,12 +96,17 @@ Result<std::string> FollowLinks(const std::string& path) {
 }
 
 // A file name for the content while it waits: hidden, beside the target,
-// with six random letters.
+// with six random letters (O_EXCL makes sure it is new).
 std::string TemporaryName(const std::string& name) {
   static constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
+  uint8_t random[6] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    // No entropy yet: the clock still differs between attempts.
+    const auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<uint8_t>(ticks >> (8 * i));
+  }
   std::string result = "." + name + ".tmp";
-  for (int i = 0; i < 6; ++i) result += LETTERS[random() % (sizeof LETTERS - 1)];
+  for (uint8_t byte : random) result += LETTERS[byte % (sizeof LETTERS - 1)];
   return result;
 }
 
@@ -206,10 +215,12 @@ Status AtomicFile::Open(const std::string& target_path, Temporary temporary) {
   m_exists = ::fstatat(m_folder_fd, m_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (!m_exists && errno != ENOENT) return Fail(WriteError("cannot write", target_path));
   if (m_exists && S_ISLNK(existing.st_mode))
-    return Fail(Error(ErrorCode::Io, "cannot write " + target_path + ": the link changed while it was followed"));
+    return Fail(
+        Error(ErrorCode::Io, "cannot write " + target_path + ": the link changed while it was followed"));
   if (m_exists && !S_ISREG(existing.st_mode))
-    return Fail(Error(ErrorCode::BadFormat, "cannot write " + target_path + ": expected a regular file, found " +
-                                         KindOfFile(existing.st_mode) + ", which is left as it is"));
+    return Fail(Error(ErrorCode::BadFormat, "cannot write " + target_path +
+                                                ": expected a regular file, found " +
+                                                KindOfFile(existing.st_mode) + ", which is left as it is"));
   if (m_exists && ::faccessat(m_folder_fd, m_name.c_str(), W_OK, 0) != 0)
     return Fail(WriteError("cannot write", target_path));
   // The system applies the umask to the 0666 asked for here.
@@ -231,24 +242,33 @@ Status AtomicFile::Open(const std::string& target_path, Temporary temporary) {
   return {};
 }
 
-Status AtomicFile::OpenNamed() {
+bool AtomicFile::MakeTemporary(const std::function<bool(const std::string&)>& make) {
   constexpr int ATTEMPTS = 100;
   for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
     const std::string name = TemporaryName(m_name);
     // Entered before it exists, so that no signal finds it unlisted.
     m_entry = RememberTemporary(m_folder_fd, name);
-    m_fd = ::openat(m_folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
-    if (m_fd >= 0) {
+    if (make(name)) {
       m_temp_name = name;
-      return {};
+      return true;
     }
     const int saved = errno;
     ForgetTemporary(m_entry);
     m_entry = -1;
     errno = saved;
-    if (saved != EEXIST) break;
+    if (saved != EEXIST) return false;
   }
-  return Fail(WriteError("cannot create a file in the folder of", m_target));
+  return false;
+}
+
+Status AtomicFile::OpenNamed() {
+  const bool made = MakeTemporary([&](const std::string& name) {
+    m_fd = ::openat(m_folder_fd, name.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    return m_fd >= 0;
+  });
+  if (!made) return Fail(WriteError("cannot create a file in the folder of", m_target));
+  return {};
 }
 
 // Gives the unnamed file a name: the target's, when there is no file to
@@ -262,25 +282,14 @@ Status AtomicFile::LinkUnnamed() {
     const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
     return ::linkat(AT_FDCWD, self.c_str(), m_folder_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   };
+  const char* failure = "cannot give the finished file its name in the folder of";
   if (!m_exists) {
     if (link_as(m_name)) return {};
     // Someone made the file meanwhile: it is replaced, as it would have been.
-    if (errno != EEXIST) return Fail(WriteError("cannot write", m_target));
+    if (errno != EEXIST) return Fail(WriteError(failure, m_target));
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = TemporaryName(m_name);
-    m_entry = RememberTemporary(m_folder_fd, name);
-    if (link_as(name)) {
-      m_temp_name = name;
-      return {};
-    }
-    const int saved = errno;
-    ForgetTemporary(m_entry);
-    m_entry = -1;
-    errno = saved;
-    if (saved != EEXIST) break;
-  }
-  return Fail(WriteError("cannot write", m_target));
+  if (!MakeTemporary(link_as)) return Fail(WriteError(failure, m_target));
+  return {};
 }
 
 Status AtomicFile::Write(std::span<const uint8_t> bytes) {

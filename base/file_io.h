@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,6 +77,10 @@ public:
   bool IsOpen() const { return m_fd >= 0; }
 
 private:
+  // Tries fresh temporary names, each entered in the signal registry
+  // first, until `make` creates a file of that name, or fails other than
+  // by finding the name taken (errno says why).
+  bool MakeTemporary(const std::function<bool(const std::string&)>& make);
   Status OpenNamed();
   Status LinkUnnamed();
   Status Flush();

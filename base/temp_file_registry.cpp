@@ -90,7 +90,8 @@ void InstallHandlers() {
   for (size_t i = 0; i < SIGNAL_COUNT; ++i) {
     if (::sigaction(CAUGHT_SIGNALS[i], nullptr, &registry.previous[i]) != 0) continue;
     // An ignored signal ends nothing, so nothing needs removing.
-    if ((registry.previous[i].sa_flags & SA_SIGINFO) == 0 && registry.previous[i].sa_handler == SIG_IGN) continue;
+    if ((registry.previous[i].sa_flags & SA_SIGINFO) == 0 && registry.previous[i].sa_handler == SIG_IGN)
+      continue;
     ::sigaction(CAUGHT_SIGNALS[i], &ours, nullptr);
   }
 }

@@ -170,7 +170,7 @@ TEST_F(FileIoTest, ReplacesOnlyARegularFile) {
   fs::create_directory(m_dir / "folder");
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
-  sockaddr_un address {};
+  sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string socket_path = (m_dir / "socket").string();
   std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
@@ -183,8 +183,11 @@ TEST_F(FileIoTest, ReplacesOnlyARegularFile) {
     const char* name;
     const char* found;
   } rows[] = {
-      {"pipe", "a pipe (FIFO)"},   {"folder", "a folder"}, {"socket", "a socket"},
-      {"null", "a character device"}, {"link-to-pipe", "a pipe (FIFO)"},
+      {"pipe", "a pipe (FIFO)"},
+      {"folder", "a folder"},
+      {"socket", "a socket"},
+      {"null", "a character device"},
+      {"link-to-pipe", "a pipe (FIFO)"},
   };
   const size_t entries = FileCount();
   for (const Row& row : rows) {
@@ -196,8 +199,9 @@ TEST_F(FileIoTest, ReplacesOnlyARegularFile) {
       const base::Status opened = file.Open(path.string(), temporary);
       ASSERT_FALSE(opened) << row.name;
       EXPECT_EQ(opened.Failure().Code(), base::ErrorCode::BadFormat) << row.name;
-      EXPECT_EQ(opened.Failure().Message(), "cannot write " + path.string() + ": expected a regular file, found " +
-                                                row.found + ", which is left as it is")
+      EXPECT_EQ(opened.Failure().Message(), "cannot write " + path.string() +
+                                                ": expected a regular file, found " + row.found +
+                                                ", which is left as it is")
           << row.name;
       EXPECT_FALSE(base::WriteFileAtomically(path.string(), NEW_BYTES)) << row.name;
     }
@@ -241,14 +245,16 @@ TEST_F(FileIoTest, FollowsALinkOnlyWhereTheSystemWould) {
     const base::Status written = base::WriteFileAtomically(link.string(), NEW_BYTES);
     EXPECT_EQ(written.Ok(), row.followed) << row.name;
     EXPECT_TRUE(fs::is_symlink(link)) << row.name;
-    EXPECT_EQ(*base::ReadWholeFile(target.string(), 10), (row.followed ? Bytes(NEW_BYTES) : Bytes(OLD_BYTES))) << row.name;
+    EXPECT_EQ(*base::ReadWholeFile(target.string(), 10), (row.followed ? Bytes(NEW_BYTES) : Bytes(OLD_BYTES)))
+        << row.name;
     EXPECT_EQ(ModeOf(target) & 07777, 0600u) << row.name;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << row.name;
     if (!written) {
       EXPECT_EQ(written.Failure().Message(),
-                "cannot write " + link.string() + ": the symbolic link " + link.string() + " belongs to user 4242 in " +
-                    folder.string() + "/, a sticky folder everyone may write to, and is followed there only for "
-                                      "its owner or the folder's (fs.protected_symlinks)")
+                "cannot write " + link.string() + ": the symbolic link " + link.string() +
+                    " belongs to user 4242 in " + folder.string() +
+                    "/, a sticky folder everyone may write to, and is followed there only for "
+                    "its owner or the folder's (fs.protected_symlinks)")
           << row.name;
     }
   }
@@ -261,7 +267,8 @@ TEST_F(FileIoTest, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsMode) {
   } rows[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}};
   for (Temporary temporary : {Temporary::UnnamedWherePossible, Temporary::Named}) {
     for (const Row& row : rows) {
-      const std::string name = "mask" + std::to_string(row.umask) + "-" + std::to_string(static_cast<int>(temporary));
+      const std::string name =
+          "mask" + std::to_string(row.umask) + "-" + std::to_string(static_cast<int>(temporary));
       const std::string path = (m_dir / name).string();
       UmaskFor mask(row.umask);
       base::AtomicFile file;
@@ -316,7 +323,8 @@ TEST_F(FileIoTest, AnInterruptedWriteLeavesNoFileBehind) {
       for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
         struct sigaction current {};
         ::sigaction(signal_number, nullptr, &current);
-        if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) std::signal(signal_number, SIG_DFL);
+        if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)
+          std::signal(signal_number, SIG_DFL);
       }
       if (row.own_handler) std::signal(row.signal_number, Catch);
       base::AtomicFile file;

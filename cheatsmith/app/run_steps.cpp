@@ -9,14 +9,14 @@
 
 #include "base/file_io.h"
 #include "base/same_file.h"
+#include "cheatsmith/app/comment_text.h"
+#include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/core/code_file_builder.h"
 #include "cheatsmith/core/code_list_decompiler.h"
 #include "cheatsmith/core/code_packing.h"
 #include "cheatsmith/core/icon.h"
 #include "cheatsmith/core/messages.h"
 #include "cheatsmith/core/save_file.h"
-#include "cheatsmith/app/comment_text.h"
-#include "cheatsmith/app/program_texts.h"
 
 namespace cheatsmith {
 namespace {
