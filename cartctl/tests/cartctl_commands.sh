@@ -121,6 +121,13 @@ expect 4 $b card restore short.mxd
 [ "$(cat kept.mxd)" = old ] || fail "a failed command changed a file"
 expect 4 $b card dump nowhere/dump.mcr
 [ -e nowhere ] && fail "a folder appeared"
+# A pipe under the output's name is not replaced by a file.
+mkfifo pipe.mcr
+expect 4 $b card dump pipe.mcr
+grep -q "cannot write pipe.mcr: expected a regular file, found a pipe (FIFO)" err || fail "card dump into a pipe"
+expect 4 "$cartctl" sound dump pipe.mcr
+grep -q "cannot write pipe.mcr: expected a regular file, found a pipe (FIFO)" err || fail "sound dump into a pipe"
+[ -p pipe.mcr ] || fail "a pipe was replaced"
 
 # Sound memory and frame buffer.
 expect 0 "$cartctl" sound dump mem.sbd

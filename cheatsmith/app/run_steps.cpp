@@ -9,14 +9,14 @@
 
 #include "base/file_io.h"
 #include "base/same_file.h"
+#include "cheatsmith/app/comment_text.h"
+#include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/core/code_file_builder.h"
 #include "cheatsmith/core/code_list_decompiler.h"
 #include "cheatsmith/core/code_packing.h"
 #include "cheatsmith/core/icon.h"
 #include "cheatsmith/core/messages.h"
 #include "cheatsmith/core/save_file.h"
-#include "cheatsmith/app/comment_text.h"
-#include "cheatsmith/app/program_texts.h"
 
 namespace cheatsmith {
 namespace {
@@ -56,8 +56,12 @@ public:
     if (IsDefaultSetting(m_settings.output_path)) {
       m_settings.output_path = DefaultOutputPath(m_settings.input_path, m_settings.discompile);
     }
-    if (!m_output.Open(m_settings.output_path))
-      return Fail(RunError::kOutputNotCreated, m_settings.output_path);
+    // A device, pipe, socket or folder under the output's name is left
+    // alone, and the message says what it is; otherwise the name says it.
+    if (base::Status opened = m_output.Open(m_settings.output_path); !opened) {
+      const bool special = opened.Failure().Code() == base::ErrorCode::BadFormat;
+      return Fail(RunError::kOutputNotCreated, special ? opened.Failure().Message() : m_settings.output_path);
+    }
 
     RunResult result = m_settings.discompile ? Decompile(*input) : Compile(*input);
     if (!result.Ok()) return result;

@@ -28,7 +28,7 @@ enum class RunError {
   kNone,
   kInputNotFound,    // cannot be opened or read
   kInputTooLarge,    // over MAX_INPUT_FILE_SIZE
-  kOutputNotCreated, // the message is the output path
+  kOutputNotCreated, // the message is the output path, or what stands there instead of a file
   kOutputIsInput,    // the output would replace the input it is made from
   kBadIcon,          // missing, or not a 16 x 16 4-bit BMP
   kCommentNotShiftJis,

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/core/code_list_compiler.h"
 #include "cheatsmith/core/code_list_decompiler.h"
 #include "cheatsmith/core/icon.h"
 #include "cheatsmith/core/messages.h"
 #include "cheatsmith/core/save_file.h"
 #include "cheatsmith/core/title_conversion.h"
-#include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/tests/test_files.h"
 
 namespace cheatsmith {
@@ -162,7 +162,17 @@ TEST_F(RunSteps, FailuresShowTheirTextAndLeaveNoOutput) {
       {"output folder missing", [this](Settings& s) { s.output_path = Path("none/out.mxd"); },
        RunError::kOutputNotCreated, ""},
       {"output is a folder", [this](Settings& s) { s.output_path = m_dir.string(); },
-       RunError::kOutputNotCreated, ""},
+       RunError::kOutputNotCreated,
+       "cannot write " + m_dir.string() +
+           ": expected a regular file, found a folder, which is left as it is"},
+      {"output is a pipe",
+       [this](Settings& s) {
+         ASSERT_EQ(::mkfifo(Path("out.mxd").c_str(), 0600), 0);
+         s.output_path = Path("out.mxd");
+       },
+       RunError::kOutputNotCreated,
+       "cannot write " + Path("out.mxd") +
+           ": expected a regular file, found a pipe (FIFO), which is left as it is"},
       {"icon missing", [this](Settings& s) { s.icon_path = Path("none.bmp"); }, RunError::kBadIcon,
        std::string(BAD_BMP_TEXT)},
       {"icon truncated",

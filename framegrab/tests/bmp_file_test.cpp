@@ -102,15 +102,17 @@ TEST_F(BmpFileOnDisk, FailureKeepsTheOldFileAndSaysWhy) {
   struct Row {
     const char* name;
     fs::path target;
+    base::ErrorCode code;
   };
   const Row rows[] = {
-      {"folder that does not exist", m_dir / "missing" / "shot.bmp"},
-      {"a folder in the way", m_dir},
+      {"folder that does not exist", m_dir / "missing" / "shot.bmp", base::ErrorCode::Io},
+      // Not a regular file: refused as reading refuses it.
+      {"a folder in the way", m_dir, base::ErrorCode::BadFormat},
   };
   for (const Row& row : rows) {
     const auto status = WriteBmpFile(row.target.string(), InitialPicture());
     ASSERT_FALSE(status) << row.name;
-    EXPECT_EQ(status.Failure().Code(), base::ErrorCode::Io) << row.name;
+    EXPECT_EQ(status.Failure().Code(), row.code) << row.name;
     EXPECT_NE(status.Failure().Message().find(row.target.string()), std::string::npos)
         << row.name << ": " << status.Failure().Message();
   }

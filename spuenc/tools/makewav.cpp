@@ -8,20 +8,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <numbers>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/integer_text.h"
 
 namespace {
 
-void PutU16(std::vector<char>& out, uint16_t v) {
-  out.push_back(static_cast<char>(v));
-  out.push_back(static_cast<char>(v >> 8));
+void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void PutU32(std::vector<char>& out, uint32_t v) {
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   PutU16(out, static_cast<uint16_t>(v));
   PutU16(out, static_cast<uint16_t>(v >> 16));
 }
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto count = static_cast<uint32_t>(seconds * static_cast<double>(rate));
-  std::vector<char> header;
+  std::vector<uint8_t> header;
   header.insert(header.end(), {'R', 'I', 'F', 'F'});
   PutU32(header, 36 + count * 2);
   header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
@@ -55,25 +55,28 @@ int main(int argc, char** argv) {
   header.insert(header.end(), {'d', 'a', 't', 'a'});
   PutU32(header, count * 2);
 
-  std::ofstream out(argv[1], std::ios::binary);
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
+  // Written like every other output: replaced whole, and never into a pipe
+  // or device of that name.
+  base::AtomicFile out;
+  base::Status written = out.Open(argv[1]);
+  if (written) written = out.Write(header);
   const double f0 = 100.0, f1 = 8000.0;
   const double duration = seconds > 0 ? seconds : 1.0;
   const double k = std::log(f1 / f0) / duration;
-  std::vector<char> chunk;
-  for (uint32_t i = 0; i < count; ++i) {
+  std::vector<uint8_t> chunk;
+  for (uint32_t i = 0; written && i < count; ++i) {
     const double t = static_cast<double>(i) / static_cast<double>(rate);
     const double phase = 2.0 * std::numbers::pi * f0 * (std::exp(k * t) - 1.0) / k;
     PutU16(chunk, static_cast<uint16_t>(static_cast<int16_t>(std::lround(16383.0 * std::sin(phase)))));
     if (chunk.size() >= 65536) {
-      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      written = out.Write(chunk);
       chunk.clear();
     }
   }
-  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "makewav: cannot write %s\n", argv[1]);
+  if (written) written = out.Write(chunk);
+  if (written) written = out.Commit();
+  if (!written) {
+    std::fprintf(stderr, "makewav: %s\n", written.Failure().Message().c_str());
     return 1;
   }
   return 0;

@@ -134,14 +134,18 @@ TEST_F(WordpeekImageFile, FailedWriteBackIsReportedAndLeavesNoHalfFile) {
   struct Row {
     const char* name;
     std::function<void(const fs::path& dir, const std::string& path)> sabotage;
+    base::ErrorCode code;
   };
   const Row rows[] = {
-      {"folder gone", [](const fs::path& dir, const std::string&) { fs::remove_all(dir); }},
+      {"folder gone", [](const fs::path& dir, const std::string&) { fs::remove_all(dir); },
+       base::ErrorCode::Io},
+      // Not a regular file: refused as reading refuses it.
       {"image replaced by a folder",
        [](const fs::path&, const std::string& path) {
          fs::remove(path);
          fs::create_directories(fs::path(path) / "keep");
-       }},
+       },
+       base::ErrorCode::BadFormat},
   };
   for (const Row& row : rows) {
     fs::create_directories(m_dir);
@@ -152,7 +156,7 @@ TEST_F(WordpeekImageFile, FailedWriteBackIsReportedAndLeavesNoHalfFile) {
     ClearWord(file.Image(), 0);
     const base::Status written = file.WriteBack();
     ASSERT_FALSE(written) << row.name;
-    EXPECT_EQ(written.Failure().Code(), base::ErrorCode::Io) << row.name;
+    EXPECT_EQ(written.Failure().Code(), row.code) << row.name;
     EXPECT_FALSE(written.Failure().Message().empty()) << row.name;
     EXPECT_TRUE(WordList(file.Image()).empty()) << row.name << ": the image in memory is kept";
     if (fs::exists(m_dir)) {
