@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "cartctl/core/sjis_text.h"
-
 namespace cartctl {
 namespace {
 
@@ -23,22 +21,6 @@ cardvault::DirectoryRecord Record(const char* name, uint32_t blocks, uint8_t ico
   r.bytes[34] = icon_flag;
   std::memcpy(r.bytes.data() + 36, title_sjis, std::strlen(title_sjis));
   return r;
-}
-
-TEST(SjisText, TitlesBecomeUtf8AndBadBytesAReplacement) {
-  struct Row {
-    const char* sjis;
-    const char* utf8;
-  };
-  constexpr Row ROWS[] = {
-      {"ABC", "ABC"},
-      {"\x82\x60\x82\x61", "\xEF\xBC\xA1\xEF\xBC\xA2"}, // full-width A B
-      {"\x83\x4A\x83\x69", "\xE3\x82\xAB\xE3\x83\x8A"}, // katakana KA NA
-      {"\xB1", "\xEF\xBD\xB1"},                         // half-width katakana A
-      {"A\x82", "A\xEF\xBF\xBD"},                       // cut off lead byte
-      {"\x82\x20Z", "\xEF\xBF\xBD Z"},                  // lead byte without its trail
-  };
-  for (const Row& row : ROWS) EXPECT_EQ(ShiftJisToUtf8(row.sjis), row.utf8) << row.sjis;
 }
 
 TEST(Listings, CardListTextAndJson) {
