@@ -9,8 +9,6 @@
 #include "cardvault/core/messages.h"
 #include "cartctl/app/commands.h"
 #include "cartctl/app/progress.h"
-#include "cartctl/app/report.h"
-#include "cartctl/core/exit_status.h"
 #include "cartctl/core/listings.h"
 #include "cartctl/core/rect_text.h"
 
@@ -166,16 +164,6 @@ base::Status Run(Context& context, CardSession& session) {
 }
 
 } // namespace
-
-int RunOnCardService(Context& context, base::Status (*run)(Context&, CardSession&)) {
-  auto claim = cardvault::LinkClaim::Try(context.link);
-  if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
-  CardSession session(context.link);
-  const base::Status status = run(context, session);
-  session.LeaveService();
-  if (!status) return Fail(context, status.Failure());
-  return EXIT_DONE;
-}
 
 int RunCardCommand(Context& context) { return RunOnCardService(context, Run); }
 
