@@ -16,7 +16,8 @@ int RunSoundCommand(Context& context);
 int RunFrameCommand(Context& context);
 int RunPocketCommand(Context& context);
 
-// The frame of every command but status: claims the link, runs `run` and
+// The frame of every command but status: refuses an output file that is a
+// card file behind the built-in cartridge, claims the link, runs `run` and
 // reports its failure; returns the exit status.
 int RunClaimed(Context& context, const std::function<base::Status(Context&)>& run);
 

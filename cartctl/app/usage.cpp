@@ -18,6 +18,8 @@ constexpr const char* DETAILS =
     "Save numbers N are those `card list` prints (0 to 14). OFFSET is a sample's hex offset\n"
     "as `sound list` prints it. Every file is written to a temporary file beside it and\n"
     "renamed into place, so a failed command leaves no new file and an old one as it was.\n"
+    "A command never writes over a slot's card file (--card0, --card1 or the saved\n"
+    "settings), by any name: it ends with status 4 instead.\n"
     "Transfers draw a progress bar on standard error when it is a terminal. Listings and\n"
     "data go to standard output, messages to standard error.\n"
     "\n"

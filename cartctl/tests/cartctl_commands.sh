@@ -58,6 +58,16 @@ expect 0 $b card icon 0 icon.bmp
 [ "$(head -c 2 icon.bmp)" = "BM" ] || fail "icon BMP"
 expect 0 $b card dump dump.mcr
 cmp -s dump.mcr card0.mcr || fail "the dump is not the card"
+# Output onto the card file itself, by any name, is refused; the card stays.
+cp card0.mcr card0.before
+ln card0.mcr card0.link
+expect 4 $b card get 0 card0.mcr
+grep -q "card0.mcr: expected an output file other than the card file of slot 0" err || fail "output onto the card named"
+expect 4 $b card dump ./card0.mcr
+expect 4 $b sound dump card0.link
+expect 4 "$cartctl" --card1 card0.mcr --slot 1 card icon 0 card0.link
+cmp -s card0.mcr card0.before || fail "output onto the card file changed it"
+rm card0.before card0.link
 expect 0 "$cartctl" --card1 card1.mcr --slot 1 card restore dump.mcr
 cmp -s card1.mcr dump.mcr || fail "restore"
 expect 0 $b card rm 0
