@@ -74,6 +74,24 @@ expect 0 $b card rm 0
 expect 0 $b card list
 grep -q "^0 saves" out || fail "the save is gone after rm"
 
+# A save whose name holds a terminal control sequence (ESC ] 0 ; ... BEL
+# retitles the window): listings and messages show its bytes as escapes,
+# --json keeps them.
+python3 -c "
+d = bytearray(open('codes.mxd', 'rb').read())
+d[0:21] = b'\x1b]0;owned\x07'.ljust(21, b'\0')
+open('title.mxd', 'wb').write(d)"
+expect 0 $b card put title.mxd
+expect 0 $b card list
+grep -q '^ 0  \\x1B]0;owned\\x07  ' out || fail "the control sequence is not shown escaped: $(cat -v out)"
+tr -d '\000-\011\013-\037\177' <out | cmp -s - out || fail "a control byte reached the listing: $(cat -v out)"
+expect 3 $b card put title.mxd
+grep -q '^cartctl: a save named \\x1B]0;owned\\x07 is already on the card' err ||
+  fail "the message does not show the name escaped: $(cat -v err)"
+expect 0 $b card list --json
+[ "$(json 'd["saves"][0]["name"] == "\x1b]0;owned\x07"')" = True ] || fail "--json keeps the name"
+expect 0 $b card rm 0
+
 # Saves in other formats (chosen by the name on write, by content on read)
 # come back as they went; so do cards in other containers.
 expect 0 $b card put codes.mxd

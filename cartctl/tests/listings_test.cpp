@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "cartctl/core/terminal_text.h"
 
 namespace cartctl {
 namespace {
@@ -47,6 +50,37 @@ TEST(Listings, NamesThatNeedEscapingStayValidJson) {
   const std::string json = CardListJson(records, 1, 0);
   EXPECT_NE(json.find("\"name\": \"A\\\"B\\\\C\\u0001\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"title\": \"\xEF\xBF\xBD\""), std::string::npos) << json;
+}
+
+TEST(TerminalText, ControlBytesShowAsEscapes) {
+  struct Row {
+    const char* name;
+    std::string_view text;
+    const char* shown;
+  };
+  constexpr Row ROWS[] = {
+      {"plain", "BESLES-00001", "BESLES-00001"},
+      {"window title", "\x1B]0;owned\x07", "\\x1B]0;owned\\x07"},
+      {"clear screen", "\x1B[2J", "\\x1B[2J"},
+      {"zero, tab, newline, DEL", std::string_view("A\0\t\n\x7F", 5), "A\\x00\\x09\\x0A\\x7F"},
+      {"unit separator, blank", "\x1F ", "\\x1F "},
+      {"UTF-8 stays", "\xEF\xBC\xA1~", "\xEF\xBC\xA1~"},
+  };
+  for (const Row& row : ROWS) EXPECT_EQ(ShowControlBytes(row.text), row.shown) << row.name;
+}
+
+// A card whose save name and title hold terminal control sequences: the
+// text listing shows them as escapes, the JSON keeps them (escaped as JSON).
+TEST(Listings, ControlSequencesFromTheCardDoNotReachTheTerminal) {
+  const cardvault::DirectoryRecord records[] = {Record("\x1B]0;owned\x07", 1, 0x11, "\x1B[2JA")};
+  const std::string text = CardListText(records, 1);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+            " 0  \\x1B]0;owned\\x07          1 block   1 frame   \\x1B[2JA\n");
+  for (const char c : text)
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+  const std::string json = CardListJson(records, 1, 0);
+  EXPECT_NE(json.find("\"name\": \"\\u001b]0;owned\\u0007\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"title\": \"\\u001b[2JA\""), std::string::npos) << json;
 }
 
 TEST(Listings, SoundList) {
