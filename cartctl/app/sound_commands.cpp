@@ -10,6 +10,7 @@
 #include "cartctl/app/progress.h"
 #include "cartctl/core/listings.h"
 #include "cartctl/core/rect_text.h"
+#include "cartctl/core/sample_start.h"
 #include "soundscope/core/console_load.h"
 #include "soundscope/core/pitch.h"
 #include "soundscope/core/sample_decoder.h"
@@ -59,9 +60,17 @@ base::Status Run(Context& context) {
   bar.Stop();
   if (!memory) return memory.Failure();
   if (name == "sound dump") return soundscope::SaveBytes(inv.operands[0], *memory);
-  if (name == "sound get") return SaveSample(*memory, inv.operands[0], inv.operands[1]);
+  const std::vector<uint32_t> starts = soundscope::ScanSamples(*memory);
+  if (name == "sound get") {
+    // An offset inside a sample, or between samples, is a typing slip far
+    // more often than a wish: only --force takes the blocks from there.
+    if (!inv.Has("--force"))
+      if (const base::Status start = CheckSampleStart(starts, *ParseOffset(inv.operands[0])); !start)
+        return start;
+    return SaveSample(*memory, inv.operands[0], inv.operands[1]);
+  }
   std::vector<SampleEntry> samples;
-  for (const uint32_t start : soundscope::ScanSamples(*memory)) {
+  for (const uint32_t start : starts) {
     const auto extent = soundscope::MeasureSample(*memory, start);
     samples.push_back({start, extent.bytes, extent.has_end_block});
   }

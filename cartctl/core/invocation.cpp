@@ -13,7 +13,8 @@ constexpr CommandForm COMMANDS[] = {
     {"card list", "", 0, 0, "--json", "one line per save: number, name, blocks, icon frames, title"},
     {"card get", "N FILE", 2, 2, "",
      "download save N as a save file: .mcs, .psv, .srm/.raw (headerless) by the name, else a 54-byte name "
-     "header + blocks", 1},
+     "header + blocks",
+     1},
     {"card put", "FILE", 1, 1, "--overwrite",
      "upload a save file of any of those formats; a save of the same name is replaced only with --overwrite"},
     {"card rm", "N", 1, 1, "", "delete save N"},
@@ -25,8 +26,10 @@ constexpr CommandForm COMMANDS[] = {
     {"card icon", "N FILE", 2, 2, "", "the icon frames of save N as a BMP file", 1},
     {"sound dump", "FILE", 1, 1, "", "the whole sound memory into an SBD file (524288 bytes)", 0},
     {"sound list", "", 0, 0, "--json", "the ADPCM samples found in sound memory: offset, bytes, loop"},
-    {"sound get", "OFFSET FILE", 2, 2, "",
-     "the sample at OFFSET (hex) as .vag (its blocks) or .wav (44100 Hz)", 1},
+    {"sound get", "OFFSET FILE", 2, 2, "--force",
+     "the sample at OFFSET (hex) as .vag (its blocks) or .wav (44100 Hz); --force takes the blocks "
+     "from an OFFSET where no listed sample starts",
+     1},
     {"frame grab", "FILE", 1, 1, "--rect= --24", "the displayed area, or --rect X,Y,W,H, as .bmp or .png", 0},
     {"pocket rom", "FILE", 1, 1, "", "the PocketStation's kernel ROM into a 16384-byte file", 0},
     {"pocket clock", "", 0, 0, "", "set the PocketStation's clock to the local time"},

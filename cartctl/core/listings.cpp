@@ -14,7 +14,9 @@ namespace cartctl {
 namespace {
 
 // Names are ASCII on the card, but nothing stops a card holding other bytes.
-std::string NameUtf8(const cardvault::DirectoryRecord& record) { return platform::ShiftJisToUtf8(record.Name()); }
+std::string NameUtf8(const cardvault::DirectoryRecord& record) {
+  return platform::ShiftJisToUtf8(record.Name());
+}
 
 } // namespace
 
@@ -30,8 +32,8 @@ std::string CardListText(std::span<const cardvault::DirectoryRecord> records, ui
     std::snprintf(line, sizeof line, "%2zu  ", n);
     out += line;
     out += name;
-    std::snprintf(line, sizeof line, "  %2u block%s  %u frame%s  ", r.BlockCount(), r.BlockCount() == 1 ? " " : "s",
-                  frames, frames == 1 ? " " : "s");
+    std::snprintf(line, sizeof line, "  %2u block%s  %u frame%s  ", r.BlockCount(),
+                  r.BlockCount() == 1 ? " " : "s", frames, frames == 1 ? " " : "s");
     out += line;
     out += ShowControlBytes(platform::ShiftJisToUtf8(r.Title()));
     out += '\n';

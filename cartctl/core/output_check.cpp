@@ -9,9 +9,9 @@ base::Status CheckOutputIsNoCardFile(const Invocation& invocation, std::span<con
   if (output == nullptr) return {};
   for (size_t slot = 0; slot < card_paths.size(); ++slot) {
     if (card_paths[slot].empty() || !base::IsSameFile(card_paths[slot], *output)) continue;
-    return base::Error(base::ErrorCode::SameFile, *output + ": expected an output file other than the card file of slot " +
-                                                      std::to_string(slot) + " (" + card_paths[slot] +
-                                                      "), found that card file itself");
+    return base::Error(base::ErrorCode::SameFile,
+                       *output + ": expected an output file other than the card file of slot " +
+                           std::to_string(slot) + " (" + card_paths[slot] + "), found that card file itself");
   }
   return {};
 }

@@ -155,6 +155,15 @@ expect 0 "$cartctl" sound get "0x$first" one.vag
 [ "$(head -c 4 one.wav)" = RIFF ] || fail "WAV"
 expect 2 "$cartctl" sound get "$first" one.mp3
 expect 2 "$cartctl" sound get 90000 one.wav
+# An offset where no sample starts: refused with the nearest starts, and
+# nothing written; --force takes the blocks from there all the same.
+inside=$(printf '%06X' $((0x$first + 16)))
+expect 2 "$cartctl" sound get "$inside" inside.wav
+grep -q "^cartctl: OFFSET: no sample starts at $inside (the nearest starts are $first before it and " err ||
+  fail "an offset inside a sample: $(cat err)"
+[ -e inside.wav ] && fail "a refused sound get wrote a file"
+expect 0 "$cartctl" sound get "$inside" inside.vag --force
+[ "$(stat -c %s inside.vag)" -eq $((first_bytes - 16)) ] || fail "--force takes the blocks from the offset"
 expect 0 "$cartctl" frame grab shot.png
 expect 0 "$cartctl" frame grab part.bmp --rect 0,0,64,32 --24
 if command -v identify >/dev/null; then

@@ -35,16 +35,11 @@ TEST(OutputCheck, NoCommandWritesOverACardFile) {
     int slot;         // the card file it is, or -1: allowed
   };
   constexpr Row ROWS[] = {
-      {"card get 0 FILE", "card0.mcr", 0},
-      {"--slot 1 card icon 2 FILE", "card1.gme", 1},
-      {"card dump FILE", "sub/../card0.mcr", 0},
-      {"sound dump FILE", "hard.mcr", 0},
-      {"sound get 1010 FILE", "card0.mcr", 0},
-      {"frame grab FILE", "soft.png", 1},
-      {"pocket rom FILE --slot 1", "card1.gme", 1},
-      {"card dump FILE", "other.mcr", -1},
-      {"card get 0 FILE", "new.mcr", -1},
-      {"card restore FILE", "card0.mcr", -1},
+      {"card get 0 FILE", "card0.mcr", 0},          {"--slot 1 card icon 2 FILE", "card1.gme", 1},
+      {"card dump FILE", "sub/../card0.mcr", 0},    {"sound dump FILE", "hard.mcr", 0},
+      {"sound get 1010 FILE --force", "card0.mcr", 0},      {"frame grab FILE", "soft.png", 1},
+      {"pocket rom FILE --slot 1", "card1.gme", 1}, {"card dump FILE", "other.mcr", -1},
+      {"card get 0 FILE", "new.mcr", -1},           {"card restore FILE", "card0.mcr", -1},
       {"card put FILE", "card1.gme", -1},
   };
   for (const Row& row : ROWS) {
