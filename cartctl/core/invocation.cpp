@@ -23,7 +23,7 @@ constexpr CommandForm COMMANDS[] = {
     {"card dump", "FILE", 1, 1, "",
      "the whole card into a card file: .gme, .vmp, .vgs/.mem by the name, else a raw 131072-byte image", 0},
     {"card restore", "FILE", 1, 1, "", "write a card file of any of those containers over the whole card"},
-    {"card icon", "N FILE", 2, 2, "", "the icon frames of save N as a BMP file", 1},
+    {"card icon", "N FILE", 2, 2, "", "the icon frames of save N as a BMP file (PNG when FILE ends in .png)", 1},
     {"sound dump", "FILE", 1, 1, "", "the whole sound memory into an SBD file (524288 bytes)", 0},
     {"sound list", "", 0, 0, "--json", "the ADPCM samples found in sound memory: offset, bytes, loop"},
     {"sound get", "OFFSET FILE", 2, 2, "--force",

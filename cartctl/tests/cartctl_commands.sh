@@ -56,6 +56,11 @@ expect 0 $b card get 0 back.mxd
 cmp -s back.mxd codes.mxd || fail "the downloaded save differs from the uploaded one"
 expect 0 $b card icon 0 icon.bmp
 [ "$(head -c 2 icon.bmp)" = "BM" ] || fail "icon BMP"
+expect 0 $b card icon 0 icon.png
+[ "$(head -c 4 icon.png | tail -c 3)" = PNG ] || fail "icon.png is not a PNG file"
+if command -v compare >/dev/null; then
+  [ "$(compare -metric AE icon.bmp icon.png null: 2>&1)" = 0 ] || fail "the PNG icon is not the BMP icon"
+fi
 expect 0 $b card dump dump.mcr
 cmp -s dump.mcr card0.mcr || fail "the dump is not the card"
 # Output onto the card file itself, by any name, is refused; the card stays.
