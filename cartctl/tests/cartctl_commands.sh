@@ -171,9 +171,14 @@ expect 0 "$cartctl" sound get "$inside" inside.vag --force
 [ "$(stat -c %s inside.vag)" -eq $((first_bytes - 16)) ] || fail "--force takes the blocks from the offset"
 expect 0 "$cartctl" frame grab shot.png
 expect 0 "$cartctl" frame grab part.bmp --rect 0,0,64,32 --24
+# The largest snap: 1024 pixels of 24 bits are 1536 units, read wrapping
+# around each line as the Manual Snap dialog reads them.
+expect 0 "$cartctl" frame grab whole.png --rect 0,0,1024,512 --24
+grep -q "^cartctl: 1024x512 at 0,0, 24 bits, into whole.png$" err || fail "the largest snap: $(cat err)"
 if command -v identify >/dev/null; then
   identify shot.png | grep -q "PNG 320x240" || fail "PNG size"
   identify part.bmp | grep -q "BMP3* 64x32" || identify part.bmp | grep -q "64x32" || fail "BMP size"
+  identify whole.png | grep -q "PNG 1024x512" || fail "the largest snap's size"
 fi
 expect 2 "$cartctl" frame grab shot.gif
 expect 2 "$cartctl" frame grab shot.png --rect 0,0,0,10
