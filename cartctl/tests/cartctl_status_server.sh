@@ -48,6 +48,28 @@ cat "$folder/out"
 grep -q "^firmware: no answer" "$folder/out" || fail "no answer"
 stop
 
+# The connection lost after 1, 2, 3, ... bytes: a report cut short at any
+# step (a slot's PocketStation query included) is a failure status; only
+# the first whole report is a success.
+lost_query=
+n=1
+while :; do
+  start --drop-after $n
+  "$cartctl" status --port "unix:$socket" --timeout 200 >"$folder/out"
+  rc=$?
+  stop
+  if tail -n 1 "$folder/out" | grep -Eq "^slot 1: .*, PocketStation: (yes|no)$"; then
+    [ $rc -eq 0 ] || { cat "$folder/out"; fail "a whole report after $n bytes ends with status $rc"; }
+    break
+  fi
+  [ $rc -eq 1 ] || { cat "$folder/out"; fail "a report cut short after $n bytes ends with status $rc"; }
+  grep -Eq "^slot [01]: card present .*, PocketStation: " "$folder/out" &&
+    ! grep -Eq "PocketStation: (yes|no|query failed)" "$folder/out" && lost_query=$n
+  n=$((n + 1))
+  [ $n -le 200 ] || fail "no whole report within 200 bytes"
+done
+[ -n "$lost_query" ] || fail "no run lost a PocketStation query"
+
 # Nobody listening: said so, and a failure status.
 "$cartctl" status --port "unix:$socket" >"$folder/out" && fail "closed port reported as success"
 cat "$folder/out"
