@@ -9,33 +9,8 @@ cartctl=$2
 cheatsmith=$3
 cards=$4
 codes=$5
-folder=$(mktemp -d)
-socket=$folder/cartsim.sock
-server=
-trap '[ -n "$server" ] && kill $server 2>/dev/null; wait 2>/dev/null; rm -rf "$folder"' EXIT
-fail() { echo "FAILED: $1"; exit 1; }
-# expect STATUS COMMAND...: runs it, standard output into $folder/out, and checks its exit status.
-expect() {
-  want=$1
-  shift
-  "$@" >"$folder/out" 2>"$folder/err"
-  got=$?
-  [ "$got" -eq "$want" ] || { cat "$folder/out" "$folder/err"; fail "exit $got, expected $want: $*"; }
-}
+. "$(dirname "$0")/../../cartsim/tests/cartsim_server.sh"
 json() { python3 -c "import json; d=json.load(open('$folder/out', encoding='utf-8')); v=($1); print(*(v if isinstance(v, tuple) else (v,)))"; }
-
-starts=0
-# Each server on a socket of its own, so that none waits for the last one's.
-start() {
-  starts=$((starts + 1))
-  socket=$folder/cartsim$starts.sock
-  "$cartsim" --unix-only "$socket" "$@" >"$folder/server.log" 2>&1 &
-  server=$!
-  i=0
-  while ! grep -q "listening on $socket" "$folder/server.log" && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
-  grep -q "listening on $socket" "$folder/server.log" || { cat "$folder/server.log"; exit 1; }
-}
-stop() { kill $server; wait $server 2>/dev/null; server=; }
 
 cd "$folder" || exit 1
 cp "$codes" codes.txt
