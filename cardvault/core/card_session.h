@@ -130,6 +130,9 @@ public:
   // Deletes file `number` as the card numbers its files now, unchecked: for
   // a number the user read from a listing, with nothing to compare it with.
   base::Status DeleteFile(uint8_t slot, uint8_t number);
+  // The icon frames of the file of `record` as the bytes of a BMP file
+  // (MakeIconBmp).
+  base::Result<std::vector<uint8_t>> ReadIconBmp(uint8_t slot, const DirectoryRecord& record);
   // The icon frames of the file of `record` as a BMP file at `path`.
   base::Status ExportIcon(uint8_t slot, const DirectoryRecord& record, const std::string& path);
   // Leaves the card service (when the window closes); the result is not examined.

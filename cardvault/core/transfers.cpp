@@ -206,18 +206,25 @@ base::Status CardSession::UploadCard(uint8_t slot, std::span<const uint8_t> imag
   return Track(transfer());
 }
 
-base::Status CardSession::ExportIcon(uint8_t slot, const DirectoryRecord& record, const std::string& path) {
+base::Result<std::vector<uint8_t>> CardSession::ReadIconBmp(uint8_t slot, const DirectoryRecord& record) {
   const uint32_t frames = IconFrameCount(record.IconFlag());
   const auto start = FirstFrameOf(record);
-  if (!start) return Track(start.Failure());
+  if (!start) return Track(start.Failure()).Failure();
+  std::vector<uint8_t> header(HEADER_ICON_FRAMES + ICON_FRAME_SIZE * frames);
+  if (auto s = Track(ReadCardMemory(m_link, slot, *start, header)); !s) return s.Failure();
+  return MakeIconBmp(header, frames);
+}
+
+base::Status CardSession::ExportIcon(uint8_t slot, const DirectoryRecord& record, const std::string& path) {
+  if (const auto start = FirstFrameOf(record); !start) return Track(start.Failure());
   base::AtomicFile file;
   if (auto s = OpenOutput(file, path); !s) return s;
-  std::vector<uint8_t> header(HEADER_ICON_FRAMES + ICON_FRAME_SIZE * frames);
-  if (auto s = Track(ReadCardMemory(m_link, slot, *start, header)); !s) {
+  auto bmp = ReadIconBmp(slot, record);
+  if (!bmp) {
     file.Abort();
-    return s;
+    return bmp.Failure();
   }
-  return CommitOutput(file, path, MakeIconBmp(header, frames));
+  return CommitOutput(file, path, *bmp);
 }
 
 } // namespace cardvault

@@ -9,10 +9,10 @@
 #include "cardvault/core/messages.h"
 #include "cartctl/app/commands.h"
 #include "cartctl/app/progress.h"
-#include "cartctl/app/report.h"
-#include "cartctl/core/exit_status.h"
+#include "cartctl/core/icon_picture.h"
 #include "cartctl/core/listings.h"
 #include "cartctl/core/rect_text.h"
+#include "framegrab/core/png_file.h"
 
 namespace cartctl {
 namespace {
@@ -63,6 +63,18 @@ base::Status SayDeleted(base::Status status, bool deleted, const std::string& na
                                                   where + ")");
 }
 
+// card icon N FILE: a PNG file when FILE ends in .png (through frame grab's
+// writer), else the icon BMP as the card manager saves it.
+base::Status ExportIcon(CardSession& session, uint8_t slot, const cardvault::DirectoryRecord& record,
+                        const std::string& path) {
+  if (!framegrab::HasPngExtension(path)) return session.ExportIcon(slot, record, path);
+  auto bmp = session.ReadIconBmp(slot, record);
+  if (!bmp) return bmp.Failure();
+  auto picture = IconPicture(*bmp);
+  if (!picture) return picture.Failure();
+  return framegrab::WritePngFile(path, *picture);
+}
+
 // card copy N [--overwrite]: save N of --slot onto the card in the other slot.
 base::Status Copy(Context& context, CardSession& session, const Listing& listing) {
   const Invocation& inv = context.invocation;
@@ -111,7 +123,7 @@ base::Status Run(Context& context, CardSession& session) {
     auto record = RecordOf(*listing, inv.operands[0], slot);
     if (!record) return record.Failure();
     const auto number = static_cast<uint8_t>(*ParseFileNumber(inv.operands[0]));
-    if (name == "card icon") return session.ExportIcon(slot, *record, inv.operands[1]);
+    if (name == "card icon") return ExportIcon(session, slot, *record, inv.operands[1]);
     ProgressBar bar(context.link, "download");
     bar.Start();
     return session.DownloadFile(slot, number, record->Name(), inv.operands[1]);
@@ -166,16 +178,6 @@ base::Status Run(Context& context, CardSession& session) {
 }
 
 } // namespace
-
-int RunOnCardService(Context& context, base::Status (*run)(Context&, CardSession&)) {
-  auto claim = cardvault::LinkClaim::Try(context.link);
-  if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
-  CardSession session(context.link);
-  const base::Status status = run(context, session);
-  session.LeaveService();
-  if (!status) return Fail(context, status.Failure());
-  return EXIT_DONE;
-}
 
 int RunCardCommand(Context& context) { return RunOnCardService(context, Run); }
 

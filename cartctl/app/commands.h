@@ -2,6 +2,8 @@
 
 // The command groups; each returns the exit status.
 
+#include <functional>
+
 #include "base/error.h"
 #include "cardvault/core/card_session.h"
 #include "cartctl/app/context.h"
@@ -14,9 +16,14 @@ int RunSoundCommand(Context& context);
 int RunFrameCommand(Context& context);
 int RunPocketCommand(Context& context);
 
-// Runs `run` on a card session with the link claimed, leaves the card
-// service after it and reports a failure: the frame of every command that
-// works through the card manager (card and pocket).
+// The frame of every command but status: refuses an output file that is a
+// card file behind the built-in cartridge, claims the link, runs `run` and
+// reports its failure; returns the exit status.
+int RunClaimed(Context& context, const std::function<base::Status(Context&)>& run);
+
+// RunClaimed with a card session, leaving the card service after `run`:
+// the frame of every command that works through the card manager (card and
+// pocket).
 int RunOnCardService(Context& context, base::Status (*run)(Context&, cardvault::CardSession&));
 
 } // namespace cartctl

@@ -5,11 +5,8 @@
 #include <string>
 
 #include "base/file_name.h"
-#include "cardvault/core/card_session.h"
 #include "cartctl/app/commands.h"
 #include "cartctl/app/progress.h"
-#include "cartctl/app/report.h"
-#include "cartctl/core/exit_status.h"
 #include "cartctl/core/rect_text.h"
 #include "framegrab/core/bmp_file.h"
 #include "framegrab/core/png_file.h"
@@ -51,12 +48,6 @@ base::Status Run(Context& context) {
 
 } // namespace
 
-int RunFrameCommand(Context& context) {
-  auto claim = cardvault::LinkClaim::Try(context.link);
-  if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
-  const base::Status status = Run(context);
-  if (!status) return Fail(context, status.Failure());
-  return EXIT_DONE;
-}
+int RunFrameCommand(Context& context) { return RunClaimed(context, Run); }
 
 } // namespace cartctl

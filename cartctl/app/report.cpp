@@ -4,6 +4,7 @@
 
 #include "cartctl/app/usage.h"
 #include "cartctl/core/exit_status.h"
+#include "cartctl/core/terminal_text.h"
 
 namespace cartctl {
 
@@ -19,7 +20,9 @@ int Fail(const Context& context, const base::Error& error) {
   }
   if (status == EXIT_LINK_FAILED && !comms::PortError(context.link).empty())
     text += ": " + comms::PortError(context.link);
-  std::fprintf(stderr, "%s\n", text.c_str());
+  // Names in messages come from the card or a file: no control byte of
+  // theirs reaches the terminal.
+  std::fprintf(stderr, "%s\n", ShowControlBytes(text).c_str());
   if (status == EXIT_BAD_COMMAND) {
     // The usage line only; --help has the rest.
     const std::string usage =

@@ -6,13 +6,11 @@
 
 #include "base/file_io.h"
 #include "base/file_name.h"
-#include "cardvault/core/card_session.h"
 #include "cartctl/app/commands.h"
 #include "cartctl/app/progress.h"
-#include "cartctl/app/report.h"
-#include "cartctl/core/exit_status.h"
 #include "cartctl/core/listings.h"
 #include "cartctl/core/rect_text.h"
+#include "cartctl/core/sample_start.h"
 #include "soundscope/core/console_load.h"
 #include "soundscope/core/pitch.h"
 #include "soundscope/core/sample_decoder.h"
@@ -62,9 +60,17 @@ base::Status Run(Context& context) {
   bar.Stop();
   if (!memory) return memory.Failure();
   if (name == "sound dump") return soundscope::SaveBytes(inv.operands[0], *memory);
-  if (name == "sound get") return SaveSample(*memory, inv.operands[0], inv.operands[1]);
+  const std::vector<uint32_t> starts = soundscope::ScanSamples(*memory);
+  if (name == "sound get") {
+    // An offset inside a sample, or between samples, is a typing slip far
+    // more often than a wish: only --force takes the blocks from there.
+    if (!inv.Has("--force"))
+      if (const base::Status start = CheckSampleStart(starts, *ParseOffset(inv.operands[0])); !start)
+        return start;
+    return SaveSample(*memory, inv.operands[0], inv.operands[1]);
+  }
   std::vector<SampleEntry> samples;
-  for (const uint32_t start : soundscope::ScanSamples(*memory)) {
+  for (const uint32_t start : starts) {
     const auto extent = soundscope::MeasureSample(*memory, start);
     samples.push_back({start, extent.bytes, extent.has_end_block});
   }
@@ -75,12 +81,6 @@ base::Status Run(Context& context) {
 
 } // namespace
 
-int RunSoundCommand(Context& context) {
-  auto claim = cardvault::LinkClaim::Try(context.link);
-  if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
-  const base::Status status = Run(context);
-  if (!status) return Fail(context, status.Failure());
-  return EXIT_DONE;
-}
+int RunSoundCommand(Context& context) { return RunClaimed(context, Run); }
 
 } // namespace cartctl

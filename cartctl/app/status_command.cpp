@@ -83,7 +83,10 @@ int RunStatus(Context& context) {
       flag = comms::RecByte(link);
       if (flag) query_status = comms::RecWord(link);
     }
-    if (!flag || !query_status)
+    // A query the link lost is a link failure: the line says why, and the
+    // status says the link does not work.
+    const bool query_lost = !flag || !query_status;
+    if (query_lost)
       line += std::string(", PocketStation: ") + comms::LinkFailureText(comms::LastFailure(link));
     else if (*query_status >> 8)
       line += ", PocketStation: query failed (status " + Hex4(*query_status) + ")";
@@ -95,6 +98,7 @@ int RunStatus(Context& context) {
     if (settings.transport == comms::Transport::BuiltIn && !settings.card_paths[slot].empty())
       line += ", card file " + settings.card_paths[slot];
     std::printf("slot %u: %s\n", slot, line.c_str());
+    if (query_lost) return 1;
   }
   comms::SendMarvexComm(link, CMD_LEAVE_SERVICE);
   return 0;

@@ -13,22 +13,27 @@ constexpr CommandForm COMMANDS[] = {
     {"card list", "", 0, 0, "--json", "one line per save: number, name, blocks, icon frames, title"},
     {"card get", "N FILE", 2, 2, "",
      "download save N as a save file: .mcs, .psv, .srm/.raw (headerless) by the name, else a 54-byte name "
-     "header + blocks"},
+     "header + blocks",
+     1},
     {"card put", "FILE", 1, 1, "--overwrite",
      "upload a save file of any of those formats; a save of the same name is replaced only with --overwrite"},
     {"card rm", "N", 1, 1, "", "delete save N"},
     {"card copy", "N", 1, 1, "--overwrite",
      "copy save N to the card in the other slot; a save of the same name is replaced only with --overwrite"},
     {"card dump", "FILE", 1, 1, "",
-     "the whole card into a card file: .gme, .vmp, .vgs/.mem by the name, else a raw 131072-byte image"},
+     "the whole card into a card file: .gme, .vmp, .vgs/.mem by the name, else a raw 131072-byte image", 0},
     {"card restore", "FILE", 1, 1, "", "write a card file of any of those containers over the whole card"},
-    {"card icon", "N FILE", 2, 2, "", "the icon frames of save N as a BMP file"},
-    {"sound dump", "FILE", 1, 1, "", "the whole sound memory into an SBD file (524288 bytes)"},
+    {"card icon", "N FILE", 2, 2, "", "the icon frames of save N as a BMP file (PNG when FILE ends in .png)",
+     1},
+    {"sound dump", "FILE", 1, 1, "", "the whole sound memory into an SBD file (524288 bytes)", 0},
     {"sound list", "", 0, 0, "--json", "the ADPCM samples found in sound memory: offset, bytes, loop"},
-    {"sound get", "OFFSET FILE", 2, 2, "",
-     "the sample at OFFSET (hex) as .vag (its blocks) or .wav (44100 Hz)"},
-    {"frame grab", "FILE", 1, 1, "--rect= --24", "the displayed area, or --rect X,Y,W,H, as .bmp or .png"},
-    {"pocket rom", "FILE", 1, 1, "", "the PocketStation's kernel ROM into a 16384-byte file"},
+    {"sound get", "OFFSET FILE", 2, 2, "--force",
+     "the sample at OFFSET (hex) as .vag (its blocks) or .wav (44100 Hz); --force takes the blocks "
+     "from an OFFSET where no listed sample starts",
+     1},
+    {"frame grab", "FILE", 1, 1, "--rect= --24",
+     "the displayed area, or --rect X,Y,W,H (W in pixels; past an edge it wraps around), as .bmp or .png", 0},
+    {"pocket rom", "FILE", 1, 1, "", "the PocketStation's kernel ROM into a 16384-byte file", 0},
     {"pocket clock", "", 0, 0, "", "set the PocketStation's clock to the local time"},
     {"pocket screen", "", 0, 0, "--watch", "the 32 x 32 display as text; --watch redraws it until Ctrl+C"},
     {"pocket serial", "[NUMBER]", 0, 1, "",
@@ -104,6 +109,12 @@ const CommandForm* NamedCommand(std::span<const std::string> args) {
 
 bool Invocation::Has(const char* flag) const {
   return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+const std::string* Invocation::OutputPath() const {
+  if (command == nullptr || command->output < 0 || static_cast<size_t>(command->output) >= operands.size())
+    return nullptr;
+  return &operands[static_cast<size_t>(command->output)];
 }
 
 base::Result<Invocation> ParseInvocation(std::span<const std::string> args) {

@@ -29,6 +29,7 @@ struct CommandForm {
   size_t max_operands;
   const char* flags;   // space-separated flags it takes: "--json"; a flag ending in '=' takes a value
   const char* summary; // one line for --help
+  int output = -1;     // the operand naming the file the command writes; -1: none
 };
 
 // Every command cartctl knows, in the order --help lists them.
@@ -48,6 +49,8 @@ struct Invocation {
   std::optional<std::string> rect; // --rect value
 
   bool Has(const char* flag) const;
+  // The file the command writes, or null when it writes none.
+  const std::string* OutputPath() const;
 };
 
 // The command named in `args`, even when the rest is wrong (for the usage

@@ -6,14 +6,17 @@
 
 #include "cardvault/core/card_layout.h"
 #include "cardvault/core/icon.h"
-#include "cartctl/core/sjis_text.h"
+#include "cartctl/core/terminal_text.h"
+#include "platform/shift_jis.h"
 #include "soundscope/core/sound_files.h"
 
 namespace cartctl {
 namespace {
 
 // Names are ASCII on the card, but nothing stops a card holding other bytes.
-std::string NameUtf8(const cardvault::DirectoryRecord& record) { return ShiftJisToUtf8(record.Name()); }
+std::string NameUtf8(const cardvault::DirectoryRecord& record) {
+  return platform::ShiftJisToUtf8(record.Name());
+}
 
 } // namespace
 
@@ -23,10 +26,16 @@ std::string CardListText(std::span<const cardvault::DirectoryRecord> records, ui
   for (size_t n = 0; n < records.size(); ++n) {
     const auto& r = records[n];
     const uint32_t frames = cardvault::IconFrameCount(r.IconFlag());
-    std::snprintf(line, sizeof line, "%2zu  %-23s  %2u block%s  %u frame%s  ", n, NameUtf8(r).c_str(),
-                  r.BlockCount(), r.BlockCount() == 1 ? " " : "s", frames, frames == 1 ? " " : "s");
+    // The name padded to 23 bytes, however long its escapes make it.
+    std::string name = ShowControlBytes(NameUtf8(r));
+    if (name.size() < 23) name.resize(23, ' ');
+    std::snprintf(line, sizeof line, "%2zu  ", n);
     out += line;
-    out += ShiftJisToUtf8(r.Title());
+    out += name;
+    std::snprintf(line, sizeof line, "  %2u block%s  %u frame%s  ", r.BlockCount(),
+                  r.BlockCount() == 1 ? " " : "s", frames, frames == 1 ? " " : "s");
+    out += line;
+    out += ShowControlBytes(platform::ShiftJisToUtf8(r.Title()));
     out += '\n';
   }
   std::snprintf(line, sizeof line, "%zu save%s, %u of %zu blocks used, %u free\n", records.size(),
@@ -47,7 +56,7 @@ std::string CardListJson(std::span<const cardvault::DirectoryRecord> records, ui
                      {"name", NameUtf8(r)},
                      {"blocks", r.BlockCount()},
                      {"icon_frames", cardvault::IconFrameCount(r.IconFlag())},
-                     {"title", ShiftJisToUtf8(r.Title())}});
+                     {"title", platform::ShiftJisToUtf8(r.Title())}});
   }
   const uint32_t free_blocks =
       used_blocks > cardvault::DATA_BLOCKS ? 0 : cardvault::DATA_BLOCKS - used_blocks;

@@ -19,6 +19,7 @@ struct SampleEntry {
 };
 
 // "  N  NAME  B block(s)  F frame(s)  TITLE" lines, then a total line.
+// Control bytes in names and titles show as "\xNN" (ShowControlBytes).
 std::string CardListText(std::span<const cardvault::DirectoryRecord> records, uint32_t used_blocks);
 // {"slot":S,"used_blocks":U,"free_blocks":F,"saves":[{"number":N,"name":...,
 // "blocks":B,"icon_frames":F,"title":...}]}

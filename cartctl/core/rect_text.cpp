@@ -6,7 +6,6 @@
 
 #include "cardvault/core/card_layout.h"
 #include "framegrab/core/manual_snap.h"
-#include "framegrab/core/snap_area.h"
 #include "soundscope/core/sound_memory.h"
 
 namespace cartctl {
@@ -36,19 +35,15 @@ base::Result<framegrab::SnapRequest> ParseRect(const std::string& text, bool dep
                  "\"");
     start = comma + 1;
   }
-  // The same checks and rounding as the Manual Snap dialog.
+  // The same checks and rounding as the Manual Snap dialog, and no more: an
+  // area past the frame buffer's right or bottom edge wraps around, as the
+  // console's frame buffer does.
   framegrab::SnapRequest r;
   const framegrab::ManualSnapInput typed{v[0], v[1], v[2], v[3], depth24};
   framegrab::ManualField invalid{};
   if (const base::Status checked = framegrab::ApplyManualSnap(typed, r, &invalid); !checked)
     return Bad(std::string("--rect: ") + NAMES[static_cast<size_t>(invalid)] + ": " +
                checked.Failure().Message());
-  const framegrab::SnapArea area = r.Area();
-  if (uint32_t{r.x} + framegrab::UnitsAcross(area) > framegrab::FRAME_UNITS_ACROSS ||
-      uint32_t{r.y} + r.height > framegrab::FRAME_LINES)
-    return Bad(
-        "--rect: expected a rectangle inside the 1024 x 512 frame buffer, found " + text +
-        (depth24 ? " at 24 bits (" + std::to_string(framegrab::UnitsAcross(area)) + " units across)" : ""));
   return r;
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 
 // The rectangle of `frame grab --rect X,Y,W,H`: decimal numbers, X and Y in
-// frame buffer units, W and H in pixels and lines, checked against the
-// frame buffer the way the Manual Snap dialog checks what is typed.
+// frame buffer units, W and H in pixels and lines, checked and rounded the
+// way the Manual Snap dialog checks what is typed (X 0 to 1024, Y 0 to 512,
+// W 1 to 1024, H 1 to 512). W counts pixels at either depth, so a 24-bit
+// row spans W x 1.5 units; an area that runs past the right or bottom edge
+// wraps around to the left or top, as the cartridge reads the console's
+// frame buffer. The largest, 0,0,1024,512 at 24 bits, reads 1536 units of
+// each line: the whole line, then its first 512 units again.
 
 #include <string>
 

@@ -9,33 +9,8 @@ cartctl=$2
 cheatsmith=$3
 cards=$4
 codes=$5
-folder=$(mktemp -d)
-socket=$folder/cartsim.sock
-server=
-trap '[ -n "$server" ] && kill $server 2>/dev/null; wait 2>/dev/null; rm -rf "$folder"' EXIT
-fail() { echo "FAILED: $1"; exit 1; }
-# expect STATUS COMMAND...: runs it, standard output into $folder/out, and checks its exit status.
-expect() {
-  want=$1
-  shift
-  "$@" >"$folder/out" 2>"$folder/err"
-  got=$?
-  [ "$got" -eq "$want" ] || { cat "$folder/out" "$folder/err"; fail "exit $got, expected $want: $*"; }
-}
+. "$(dirname "$0")/../../cartsim/tests/cartsim_server.sh"
 json() { python3 -c "import json; d=json.load(open('$folder/out', encoding='utf-8')); v=($1); print(*(v if isinstance(v, tuple) else (v,)))"; }
-
-starts=0
-# Each server on a socket of its own, so that none waits for the last one's.
-start() {
-  starts=$((starts + 1))
-  socket=$folder/cartsim$starts.sock
-  "$cartsim" --unix-only "$socket" "$@" >"$folder/server.log" 2>&1 &
-  server=$!
-  i=0
-  while ! grep -q "listening on $socket" "$folder/server.log" && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
-  grep -q "listening on $socket" "$folder/server.log" || { cat "$folder/server.log"; exit 1; }
-}
-stop() { kill $server; wait $server 2>/dev/null; server=; }
 
 cd "$folder" || exit 1
 cp "$codes" codes.txt
@@ -56,8 +31,23 @@ expect 0 $b card get 0 back.mxd
 cmp -s back.mxd codes.mxd || fail "the downloaded save differs from the uploaded one"
 expect 0 $b card icon 0 icon.bmp
 [ "$(head -c 2 icon.bmp)" = "BM" ] || fail "icon BMP"
+expect 0 $b card icon 0 icon.png
+[ "$(head -c 4 icon.png | tail -c 3)" = PNG ] || fail "icon.png is not a PNG file"
+if command -v compare >/dev/null; then
+  [ "$(compare -metric AE icon.bmp icon.png null: 2>&1)" = 0 ] || fail "the PNG icon is not the BMP icon"
+fi
 expect 0 $b card dump dump.mcr
 cmp -s dump.mcr card0.mcr || fail "the dump is not the card"
+# Output onto the card file itself, by any name, is refused; the card stays.
+cp card0.mcr card0.before
+ln card0.mcr card0.link
+expect 4 $b card get 0 card0.mcr
+grep -q "card0.mcr: expected an output file other than the card file of slot 0" err || fail "output onto the card named"
+expect 4 $b card dump ./card0.mcr
+expect 4 $b sound dump card0.link
+expect 4 "$cartctl" --card1 card0.mcr --slot 1 card icon 0 card0.link
+cmp -s card0.mcr card0.before || fail "output onto the card file changed it"
+rm card0.before card0.link
 expect 0 "$cartctl" --card1 card1.mcr --slot 1 card restore dump.mcr
 cmp -s card1.mcr dump.mcr || fail "restore"
 # A card file that cannot be written (past a limit on file sizes): the
@@ -71,6 +61,24 @@ cmp -s card1.mcr dump.mcr || fail "a failed restore changed the card file"
 expect 0 $b card rm 0
 expect 0 $b card list
 grep -q "^0 saves" out || fail "the save is gone after rm"
+
+# A save whose name holds a terminal control sequence (ESC ] 0 ; ... BEL
+# retitles the window): listings and messages show its bytes as escapes,
+# --json keeps them.
+python3 -c "
+d = bytearray(open('codes.mxd', 'rb').read())
+d[0:21] = b'\x1b]0;owned\x07'.ljust(21, b'\0')
+open('title.mxd', 'wb').write(d)"
+expect 0 $b card put title.mxd
+expect 0 $b card list
+grep -q '^ 0  \\x1B]0;owned\\x07  ' out || fail "the control sequence is not shown escaped: $(cat -v out)"
+tr -d '\000-\011\013-\037\177' <out | cmp -s - out || fail "a control byte reached the listing: $(cat -v out)"
+expect 3 $b card put title.mxd
+grep -q '^cartctl: a save named \\x1B]0;owned\\x07 is already on the card' err ||
+  fail "the message does not show the name escaped: $(cat -v err)"
+expect 0 $b card list --json
+[ "$(json 'd["saves"][0]["name"] == "\x1b]0;owned\x07"')" = True ] || fail "--json keeps the name"
+expect 0 $b card rm 0
 
 # Saves in other formats (chosen by the name on write, by content on read)
 # come back as they went; so do cards in other containers.
@@ -142,11 +150,25 @@ expect 0 "$cartctl" sound get "0x$first" one.vag
 [ "$(head -c 4 one.wav)" = RIFF ] || fail "WAV"
 expect 2 "$cartctl" sound get "$first" one.mp3
 expect 2 "$cartctl" sound get 90000 one.wav
+# An offset where no sample starts: refused with the nearest starts, and
+# nothing written; --force takes the blocks from there all the same.
+inside=$(printf '%06X' $((0x$first + 16)))
+expect 2 "$cartctl" sound get "$inside" inside.wav
+grep -q "^cartctl: OFFSET: no sample starts at $inside (the nearest starts are $first before it and " err ||
+  fail "an offset inside a sample: $(cat err)"
+[ -e inside.wav ] && fail "a refused sound get wrote a file"
+expect 0 "$cartctl" sound get "$inside" inside.vag --force
+[ "$(stat -c %s inside.vag)" -eq $((first_bytes - 16)) ] || fail "--force takes the blocks from the offset"
 expect 0 "$cartctl" frame grab shot.png
 expect 0 "$cartctl" frame grab part.bmp --rect 0,0,64,32 --24
+# The largest snap: 1024 pixels of 24 bits are 1536 units, read wrapping
+# around each line as the Manual Snap dialog reads them.
+expect 0 "$cartctl" frame grab whole.png --rect 0,0,1024,512 --24
+grep -q "^cartctl: 1024x512 at 0,0, 24 bits, into whole.png$" err || fail "the largest snap: $(cat err)"
 if command -v identify >/dev/null; then
   identify shot.png | grep -q "PNG 320x240" || fail "PNG size"
   identify part.bmp | grep -q "BMP3* 64x32" || identify part.bmp | grep -q "64x32" || fail "BMP size"
+  identify whole.png | grep -q "PNG 1024x512" || fail "the largest snap's size"
 fi
 expect 2 "$cartctl" frame grab shot.gif
 expect 2 "$cartctl" frame grab shot.png --rect 0,0,0,10

@@ -6,22 +6,11 @@
 set -u
 cartsim=$1
 cartctl=$2
-folder=$(mktemp -d)
-server=
-trap '[ -n "$server" ] && kill $server 2>/dev/null; wait 2>/dev/null; rm -rf "$folder"' EXIT
+. "$(dirname "$0")/../../cartsim/tests/cartsim_server.sh"
+# The PocketStation's state lives on from one server to the next.
+pocket_start() { start --tcp 127.0.0.1:0 --memory-only --pocket-state "$folder/pk.state"; }
 
-start() {
-  "$cartsim" --tcp 127.0.0.1:0 --memory-only --pocket-state "$folder/pk.state" >"$folder/server.log" 2>&1 &
-  server=$!
-  i=0
-  while ! grep -q "listening on 127" "$folder/server.log" && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
-  port=$(sed -n 's/^cartsim: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$folder/server.log")
-  [ -n "$port" ] || { cat "$folder/server.log"; exit 1; }
-}
-stop() { kill $server; wait $server 2>/dev/null; server=; rm -f "$folder/server.log"; }
-fail() { echo "FAILED: $1"; exit 1; }
-
-start
+pocket_start
 out=$("$cartctl" pocket serial --slot 1 --port "tcp:127.0.0.1:$port") || fail "query"
 [ "$out" = "serial: 2345678" ] || fail "first serial: $out"
 out=$("$cartctl" pocket serial 1234567 --slot 1 --port "tcp:127.0.0.1:$port") || fail "rewrite"
@@ -35,7 +24,7 @@ grep -q "expected a PocketStation" "$folder/err" || fail "plain card message"
 stop
 [ "$(wc -c <"$folder/pk.state")" -eq 16 ] || fail "state file"
 
-start
+pocket_start
 out=$("$cartctl" pocket serial --slot 1 --port "tcp:127.0.0.1:$port") || fail "query after restart"
 [ "$out" = "serial: 1234567" ] || fail "serial after restart: $out"
 stop

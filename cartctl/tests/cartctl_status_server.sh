@@ -6,23 +6,9 @@
 set -u
 cartsim=$1
 cartctl=$2
-folder=$(mktemp -d)
-socket=$folder/cartsim.sock
-server=
-trap '[ -n "$server" ] && kill $server 2>/dev/null; wait 2>/dev/null; rm -rf "$folder"' EXIT
+. "$(dirname "$0")/../../cartsim/tests/cartsim_server.sh"
 
-start() {
-  "$cartsim" --tcp 127.0.0.1:0 --unix "$socket" "$@" >"$folder/server.log" 2>&1 &
-  server=$!
-  i=0
-  while ! grep -q "listening on $socket" "$folder/server.log" && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
-  port=$(sed -n 's/^cartsim: listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$folder/server.log")
-  [ -n "$port" ] || { cat "$folder/server.log"; exit 1; }
-}
-stop() { kill $server; wait $server 2>/dev/null; server=; rm -f "$folder/server.log"; }
-fail() { echo "FAILED: $1"; exit 1; }
-
-start
+start --tcp 127.0.0.1:0
 for port_text in "unix:$socket" "tcp:127.0.0.1:$port"; do
   out=$("$cartctl" status --port "$port_text")
   rc=$?
@@ -37,13 +23,13 @@ done
 stop
 
 # Faults show as what they are.
-start --version 34 --no-card0
+start --tcp 127.0.0.1:0 --version 34 --no-card0
 out=$("$cartctl" status --port "unix:$socket")
 echo "$out"
 echo "$out" | grep -q "too old" || fail "old version"
 echo "$out" | grep -q "^card service: not available" || echo "$out" | grep -q "^slot 0: no card" || fail "empty slot"
 stop
-start --no-answer
+start --tcp 127.0.0.1:0 --no-answer
 "$cartctl" status --port "unix:$socket" --timeout 200 >"$folder/out" && fail "no answer reported as success"
 cat "$folder/out"
 grep -q "^firmware: no answer" "$folder/out" || fail "no answer"
@@ -60,6 +46,28 @@ for command in "card dump $folder/card.mcr" "sound list" "frame grab $folder/fra
   [ "$(grep -o "broke" "$folder/err" | wc -l)" -eq 1 ] || fail "$command: the reason not told once"
 done
 stop
+
+# The connection lost after 1, 2, 3, ... bytes: a report cut short at any
+# step (a slot's PocketStation query included) is a failure status; only
+# the first whole report is a success.
+lost_query=
+n=1
+while :; do
+  start --drop-after $n
+  "$cartctl" status --port "unix:$socket" --timeout 200 >"$folder/out"
+  rc=$?
+  stop
+  if tail -n 1 "$folder/out" | grep -Eq "^slot 1: .*, PocketStation: (yes|no)$"; then
+    [ $rc -eq 0 ] || { cat "$folder/out"; fail "a whole report after $n bytes ends with status $rc"; }
+    break
+  fi
+  [ $rc -eq 1 ] || { cat "$folder/out"; fail "a report cut short after $n bytes ends with status $rc"; }
+  grep -Eq "^slot [01]: card present .*, PocketStation: " "$folder/out" &&
+    ! grep -Eq "PocketStation: (yes|no|query failed)" "$folder/out" && lost_query=$n
+  n=$((n + 1))
+  [ $n -le 200 ] || fail "no whole report within 200 bytes"
+done
+[ -n "$lost_query" ] || fail "no run lost a PocketStation query"
 
 # Nobody listening: said so, and a failure status.
 "$cartctl" status --port "unix:$socket" >"$folder/out" && fail "closed port reported as success"

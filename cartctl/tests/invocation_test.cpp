@@ -99,24 +99,43 @@ TEST(Invocation, ExitStatusFollowsTheErrorCode) {
   EXPECT_EQ(ExitStatusOf(base::Error(base::ErrorCode::BadFormat, "")), EXIT_LOCAL_FILE);
 }
 
-TEST(RectText, RectanglesInsideTheFrameBuffer) {
-  const auto r = ParseRect("8,16,64,32", false);
-  ASSERT_TRUE(r.Ok()) << r.Failure().Message();
-  EXPECT_EQ(r->x, 8);
-  EXPECT_EQ(r->y, 16);
-  EXPECT_EQ(r->width, 64);
-  EXPECT_EQ(r->height, 32);
-  EXPECT_EQ(r->depth, framegrab::DEPTH_15);
-  EXPECT_TRUE(ParseRect("0,0,1024,512", false).Ok());
-  // 682 pixels at 24 bits take 1023 units.
-  EXPECT_TRUE(ParseRect("0,0,680,512", true).Ok());
-  for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "a,0,4,4", "0,0,0,4", "0,0,4,0", "0,0,1028,4",
-                          "0,500,4,20", "0,0,1024,512,", "-4,0,4,4", "1020,0,8,4"}) {
-    const auto refused = ParseRect(bad, false);
-    EXPECT_FALSE(refused.Ok()) << bad;
-    if (!refused) EXPECT_EQ(refused.Failure().Code(), base::ErrorCode::BadValue) << bad;
+// The Manual Snap dialog's checks and rounding, and no others: W counts
+// pixels at both depths, and an area past an edge wraps around.
+TEST(RectText, RectanglesAsTheManualSnapDialogTakesThem) {
+  struct Row {
+    const char* text;
+    bool depth24;
+    framegrab::SnapRequest taken;
+  };
+  constexpr Row ROWS[] = {
+      {"8,16,64,32", false, {framegrab::DEPTH_15, 8, 16, 64, 32}},
+      {"1,0,5,1", false, {framegrab::DEPTH_15, 4, 0, 8, 1}},
+      {"0,0,1024,512", false, {framegrab::DEPTH_15, 0, 0, 1024, 512}},
+      {"0,0,680,512", true, {framegrab::DEPTH_24, 0, 0, 680, 512}},
+      // The largest snap: 1536 units across, the line's first 512 again.
+      {"0,0,1024,512", true, {framegrab::DEPTH_24, 0, 0, 1024, 512}},
+      {"1020,0,8,4", false, {framegrab::DEPTH_15, 1020, 0, 8, 4}},
+      {"1024,512,4,20", true, {framegrab::DEPTH_24, 1024, 512, 4, 20}},
+  };
+  for (const Row& row : ROWS) {
+    const auto r = ParseRect(row.text, row.depth24);
+    ASSERT_TRUE(r.Ok()) << row.text << ": " << r.Failure().Message();
+    EXPECT_EQ(r->depth, row.taken.depth) << row.text;
+    EXPECT_EQ(r->x, row.taken.x) << row.text;
+    EXPECT_EQ(r->y, row.taken.y) << row.text;
+    EXPECT_EQ(r->width, row.taken.width) << row.text;
+    EXPECT_EQ(r->height, row.taken.height) << row.text;
   }
-  EXPECT_FALSE(ParseRect("0,0,1024,512", true).Ok()) << "1536 units across";
+  for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "a,0,4,4", "0,0,0,4", "0,0,4,0", "0,0,1028,4",
+                          "0,0,1024,512,", "-4,0,4,4", "1025,0,4,4", "0,513,4,4", "0,0,4,513"}) {
+    for (const bool depth24 : {false, true}) {
+      const auto refused = ParseRect(bad, depth24);
+      EXPECT_FALSE(refused.Ok()) << bad;
+      if (!refused) {
+        EXPECT_EQ(refused.Failure().Code(), base::ErrorCode::BadValue) << bad;
+      }
+    }
+  }
 }
 
 TEST(RectText, OffsetsAndSaveNumbers) {

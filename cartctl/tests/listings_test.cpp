@@ -4,8 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
-#include "cartctl/core/sjis_text.h"
+#include "cartctl/core/terminal_text.h"
 
 namespace cartctl {
 namespace {
@@ -23,22 +24,6 @@ cardvault::DirectoryRecord Record(const char* name, uint32_t blocks, uint8_t ico
   r.bytes[34] = icon_flag;
   std::memcpy(r.bytes.data() + 36, title_sjis, std::strlen(title_sjis));
   return r;
-}
-
-TEST(SjisText, TitlesBecomeUtf8AndBadBytesAReplacement) {
-  struct Row {
-    const char* sjis;
-    const char* utf8;
-  };
-  constexpr Row ROWS[] = {
-      {"ABC", "ABC"},
-      {"\x82\x60\x82\x61", "\xEF\xBC\xA1\xEF\xBC\xA2"}, // full-width A B
-      {"\x83\x4A\x83\x69", "\xE3\x82\xAB\xE3\x83\x8A"}, // katakana KA NA
-      {"\xB1", "\xEF\xBD\xB1"},                         // half-width katakana A
-      {"A\x82", "A\xEF\xBF\xBD"},                       // cut off lead byte
-      {"\x82\x20Z", "\xEF\xBF\xBD Z"},                  // lead byte without its trail
-  };
-  for (const Row& row : ROWS) EXPECT_EQ(ShiftJisToUtf8(row.sjis), row.utf8) << row.sjis;
 }
 
 TEST(Listings, CardListTextAndJson) {
@@ -65,6 +50,37 @@ TEST(Listings, NamesThatNeedEscapingStayValidJson) {
   const std::string json = CardListJson(records, 1, 0);
   EXPECT_NE(json.find("\"name\": \"A\\\"B\\\\C\\u0001\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"title\": \"\xEF\xBF\xBD\""), std::string::npos) << json;
+}
+
+TEST(TerminalText, ControlBytesShowAsEscapes) {
+  struct Row {
+    const char* name;
+    std::string_view text;
+    const char* shown;
+  };
+  constexpr Row ROWS[] = {
+      {"plain", "BESLES-00001", "BESLES-00001"},
+      {"window title", "\x1B]0;owned\x07", "\\x1B]0;owned\\x07"},
+      {"clear screen", "\x1B[2J", "\\x1B[2J"},
+      {"zero, tab, newline, DEL", std::string_view("A\0\t\n\x7F", 5), "A\\x00\\x09\\x0A\\x7F"},
+      {"unit separator, blank", "\x1F ", "\\x1F "},
+      {"UTF-8 stays", "\xEF\xBC\xA1~", "\xEF\xBC\xA1~"},
+  };
+  for (const Row& row : ROWS) EXPECT_EQ(ShowControlBytes(row.text), row.shown) << row.name;
+}
+
+// A card whose save name and title hold terminal control sequences: the
+// text listing shows them as escapes, the JSON keeps them (escaped as JSON).
+TEST(Listings, ControlSequencesFromTheCardDoNotReachTheTerminal) {
+  const cardvault::DirectoryRecord records[] = {Record("\x1B]0;owned\x07", 1, 0x11, "\x1B[2JA")};
+  const std::string text = CardListText(records, 1);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+            " 0  \\x1B]0;owned\\x07          1 block   1 frame   \\x1B[2JA\n");
+  for (const char c : text)
+    EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+  const std::string json = CardListJson(records, 1, 0);
+  EXPECT_NE(json.find("\"name\": \"\\u001b]0;owned\\u0007\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"title\": \"\\u001b[2JA\""), std::string::npos) << json;
 }
 
 TEST(Listings, SoundList) {

@@ -12,18 +12,7 @@ set -u
 cartsim=$1
 cartctl=$2
 formats=$3
-folder=$(mktemp -d)
-server=
-trap '[ -n "$server" ] && kill $server 2>/dev/null; wait 2>/dev/null; rm -rf "$folder"' EXIT
-fail() { echo "FAILED: $1"; exit 1; }
-# expect STATUS COMMAND...: runs it, standard output into $folder/out, and checks its exit status.
-expect() {
-  want=$1
-  shift
-  "$@" >"$folder/out" 2>"$folder/err"
-  got=$?
-  [ "$got" -eq "$want" ] || { cat "$folder/out" "$folder/err"; fail "exit $got, expected $want: $*"; }
-}
+. "$(dirname "$0")/cartsim_server.sh"
 names() { python3 -c "import json; print(' '.join(s['name'] for s in json.load(open('$folder/out'))['saves']))"; }
 
 cd "$folder" || exit 1
@@ -123,12 +112,7 @@ expect 0 env XDG_CONFIG_HOME="$folder/config" "$cartctl" --card0 other.mcr card 
 [ "$(names)" = "BISLPM-86023DRAX00 BISLPM-86023DRAX01" ] || fail "--card0 over the settings' card0: $(names)"
 
 # --- A cartsim server with the DexDrive card; another program replaces it.
-socket=$folder/cs.sock
-"$cartsim" --unix-only "$socket" --card0 dex.gme >"$folder/server.log" 2>&1 &
-server=$!
-i=0
-while ! grep -q "listening on $socket" "$folder/server.log" && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
-grep -q "listening on $socket" "$folder/server.log" || { cat "$folder/server.log"; exit 1; }
+start --card0 dex.gme
 s="$cartctl --port unix:$socket"
 expect 0 $s card list --json
 [ "$(names)" = "BASCUS-94194GT BASCUS-94194RT BASLUS-00958GS2-7" ] || fail "the server's card: $(names)"
@@ -146,8 +130,6 @@ cp "$formats/gme/sotn-1782.gme" new.gme && mv new.gme dex.gme
 expect 0 $s card put gs2-7.mxd
 expect 0 $s card list --json
 [ "$(names)" = "BASLUS-00067DRAX00 BASLUS-00067DRAX01 BASLUS-00958GS2-7" ] || fail "after the file came back: $(names)"
-kill $server
-wait $server 2>/dev/null
-server=
+stop
 [ "$(head -c 11 dex.gme)" = "123-456-STD" ] || fail "the server wrote its card back as a DexDrive card"
 exit 0
