@@ -65,7 +65,7 @@ enum ExitStatus : int {
   STATUS_WRITE_FAILED = -9, // the output could not be written completely; the old file is kept
   STATUS_READ_FAILED = -10, // the samples could not be read; no output is left behind
   STATUS_SAME_FILE = -11,   // the output would replace the input (a file named x.VAG); nothing is written
-  STATUS_NO_SAMPLES = -12,  // the data chunk holds no whole sample (empty, one byte, or only claimed); nothing is written
+  STATUS_NO_SAMPLES = -12,  // not one whole sample in the data chunk; nothing is written
   STATUS_BAD_RATE = -13,    // the sample rate is 0 or above MAX_SAMPLE_RATE; nothing is written
 };
 
