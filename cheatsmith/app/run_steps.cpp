@@ -73,6 +73,9 @@ public:
     return {};
   }
 
+  // The compile's warnings, as texts; also after a failure or an exception.
+  std::vector<std::string> TakeWarnings() { return std::move(m_warnings); }
+
 private:
   RunResult Decompile(std::span<const uint8_t> input) {
     DecompileResult text = DecompileDataFile(input);
@@ -120,10 +123,6 @@ private:
     return {};
   }
 
-public:
-  std::vector<std::string> TakeWarnings() { return std::move(m_warnings); }
-
-private:
   Settings& m_settings;
   base::AtomicFile m_output; // removed unless committed
   std::vector<uint8_t> m_bytes;
