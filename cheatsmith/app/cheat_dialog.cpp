@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +74,8 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
   auto button = [&](int id, std::string_view text, QRect place) {
     auto* b = new QPushButton(Text(text), this);
     b->setObjectName(QString::number(id));
+    // No button is pressed by Enter from elsewhere (keyPressEvent).
+    b->setAutoDefault(false);
     b->setGeometry(place);
     return b;
   };
@@ -133,7 +136,6 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
       m_nonheader, m_discompile, m_comment, m_readonly,   m_icon,   icon_browse,   m_autosize};
   for (qsizetype k = 1; k < order.size(); ++k) setTabOrder(order[k - 1], order[k]);
 
-  ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] {
     ReadFields();
     done(DIALOG_RESULT_RUN);
@@ -148,12 +150,25 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
     move(screen->availableGeometry().center() - rect().center());
   }
   Fill();
-  ok->setFocus();
+  // The first field of the tab order that takes text: the first keys a user
+  // presses go into the input path, and none of them starts a run.
+  m_input->setFocus();
 }
 
 QWidget* CheatDialog::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
 
 void CheatDialog::reject() { done(DIALOG_RESULT_END); }
+
+void CheatDialog::keyPressEvent(QKeyEvent* event) {
+  // Enter presses the button that has the focus, as Space does, and nothing
+  // else: in a field or on a check box it does not run the dialog.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void CheatDialog::Fill() {
   m_input->setText(PathText(m_settings.input_path));

@@ -7,6 +7,10 @@
 // field back and closes it with DIALOG_RESULT_RUN, Cancel or closing it
 // gives DIALOG_RESULT_END. The browse buttons write the chosen path into the
 // setting and show it in the field.
+//
+// It opens with the focus in the input path field. No button is the
+// default: Enter presses the button that has the focus (as Space does) and
+// does nothing in a field or on a check box, so only OK itself runs.
 
 #include <QDialog>
 
@@ -29,6 +33,9 @@ public:
   QWidget* Control(int id) const;
 
   void reject() override;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void Fill();

@@ -22,6 +22,7 @@ int RunFrontEnd(Settings& settings, FrontEndHost& host) {
       }
     }
     const RunResult result = RunSteps(settings);
+    for (const std::string& warning : result.warnings) host.ShowWarning(settings.input_path + ": " + warning);
     if (result.Ok()) return 0;
     const platform::Buttons buttons =
         settings.run_at_once ? platform::Buttons::Ok : platform::Buttons::RetryCancel;

@@ -5,9 +5,9 @@
 //   -? shows the usage box and ends. Unless -g is given the dialog opens;
 //   Cancel ends. A run that fails shows its message with Retry and Cancel
 //   (OK alone with -g); Retry opens the dialog again with the settings as
-//   they stand. The exit status is 0 after a successful run, after the
-//   usage box and after Cancel in the dialog, and 1 after a failed run, so
-//   scripts can tell.
+//   they stand. Warnings about the code list ("INFILE: line N: ...") are
+//   shown after each compile, whether or not it succeeded. The exit status is 0 after a successful run, after
+//   the usage box and after Cancel in the dialog, and 1 after a failed run, so scripts can tell.
 
 #include <string>
 
@@ -34,6 +34,9 @@ public:
   virtual DialogOutcome ShowDialog(Settings& settings) = 0;
   // A message box captioned with the program's name and version, no owner.
   virtual platform::Answer ShowMessage(const std::string& text, platform::Buttons buttons) = 0;
+  // A warning about the input, one line on standard error whether or not a
+  // display is there; the run goes on.
+  virtual void ShowWarning(const std::string& text) = 0;
 };
 
 // Returns the process's exit status.

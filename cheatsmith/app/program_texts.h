@@ -78,6 +78,8 @@ inline constexpr std::string_view INPUT_NOT_READ_TEXT = "The input file cannot b
 inline constexpr std::string_view TEXT_TOO_LARGE_TEXT =
     "The decompiled text would be larger than the 1 MiB output area.";
 inline constexpr std::string_view WRITE_FAILED_TEXT = "The output file could not be written: ";
+// Before each warning on standard error: "cheatsmith: codes.txt: line 3: ...".
+inline constexpr std::string_view WARNING_PREFIX_TEXT = "cheatsmith: ";
 inline constexpr std::string_view NO_DISPLAY_TEXT =
     "No display is available for the dialog; use -g to run without it.";
 

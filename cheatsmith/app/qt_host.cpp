@@ -56,4 +56,9 @@ platform::Answer QtHost::ShowMessage(const std::string& text, platform::Buttons 
   return buttons == platform::Buttons::RetryCancel ? platform::Answer::Cancel : platform::Answer::Ok;
 }
 
+void QtHost::ShowWarning(const std::string& text) {
+  const std::string line = std::string(WARNING_PREFIX_TEXT) + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 } // namespace cheatsmith

@@ -24,6 +24,7 @@ public:
 
   DialogOutcome ShowDialog(Settings& settings) override;
   platform::Answer ShowMessage(const std::string& text, platform::Buttons buttons) override;
+  void ShowWarning(const std::string& text) override;
 
 private:
   bool EnsureApplication();

@@ -21,7 +21,7 @@
 namespace cheatsmith {
 namespace {
 
-RunResult Fail(RunError error, std::string_view message) { return {error, std::string(message)}; }
+RunResult Fail(RunError error, std::string_view message) { return {error, std::string(message), {}}; }
 
 RunError FromCompileError(CompileError error) {
   switch (error) {
@@ -77,6 +77,9 @@ public:
     return {};
   }
 
+  // The compile's warnings, as texts; also after a failure or an exception.
+  std::vector<std::string> TakeWarnings() { return std::move(m_warnings); }
+
 private:
   RunResult Decompile(std::span<const uint8_t> input) {
     DecompileResult text = DecompileDataFile(input);
@@ -118,6 +121,7 @@ private:
     options.readonly = m_settings.readonly;
     options.autosize = m_settings.autosize;
     BuildResult built = BuildCodeFile(input, options);
+    for (const CompileWarning& warning : built.warnings) m_warnings.push_back(warning.Message());
     if (!built.Ok()) return Fail(FromCompileError(built.error), built.Message());
     m_bytes = std::move(built.file);
     return {};
@@ -126,6 +130,7 @@ private:
   Settings& m_settings;
   base::AtomicFile m_output; // removed unless committed
   std::vector<uint8_t> m_bytes;
+  std::vector<std::string> m_warnings;
 };
 
 } // namespace
@@ -140,11 +145,15 @@ std::string DefaultOutputPath(std::string_view input_path, bool discompile) {
 }
 
 RunResult RunSteps(Settings& settings) {
+  Run run(settings);
+  RunResult result;
   try {
-    return Run(settings).Go();
+    result = run.Go();
   } catch (const std::bad_alloc&) {
-    return Fail(RunError::kOutOfMemory, OUT_OF_MEMORY_TEXT);
+    result = Fail(RunError::kOutOfMemory, OUT_OF_MEMORY_TEXT);
   }
+  result.warnings = run.TakeWarnings();
+  return result;
 }
 
 } // namespace cheatsmith

@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cheatsmith/app/settings.h"
 
@@ -44,6 +45,9 @@ enum class RunError {
 struct RunResult {
   RunError error = RunError::kNone;
   std::string message; // what the message box shows (UTF-8); empty on success
+  // The compile's warnings about the code list ("line N: ..."), whether or
+  // not the run succeeded.
+  std::vector<std::string> warnings;
 
   bool Ok() const { return error == RunError::kNone; }
 };

@@ -36,9 +36,10 @@ struct BuildOptions {
 
 struct BuildResult {
   CompileError error = CompileError::kNone;
-  uint32_t line = 0;         // for kSyntax
-  std::vector<uint8_t> file; // the whole output file on success
-  size_t code_data_size = 0; // as stored at 0x108 (or the bare length)
+  uint32_t line = 0;                    // for kSyntax
+  std::vector<uint8_t> file;            // the whole output file on success
+  size_t code_data_size = 0;            // as stored at 0x108 (or the bare length)
+  std::vector<CompileWarning> warnings; // the compile's, on success and failure alike
 
   bool Ok() const { return error == CompileError::kNone; }
   std::string Message() const;

@@ -40,6 +40,7 @@ public:
         if (auto error = CheckSize(m_out.size())) return Fail(*error, 0);
         CompileResult result;
         result.code_data = std::move(m_out);
+        result.warnings = std::move(m_warnings);
         return result;
       }
       const uint8_t c = Peek();
@@ -73,14 +74,20 @@ private:
   // Line numbers count every line feed before the statement, also those
   // inside quotes or eaten by the number reader, so that the message names
   // the line the statement really begins on.
-  uint32_t LineOf(size_t position) const {
-    return 1 + static_cast<uint32_t>(std::count(m_text.begin(), m_text.begin() + position, uint8_t{'\n'}));
+  // Counted on from the last position asked for, as positions only grow.
+  uint32_t LineOf(size_t position) {
+    if (position < m_counted_to) m_counted_to = m_counted_lines = 0;
+    m_counted_lines += static_cast<uint32_t>(
+        std::count(m_text.begin() + m_counted_to, m_text.begin() + position, uint8_t{'\n'}));
+    m_counted_to = position;
+    return 1 + m_counted_lines;
   }
 
   CompileResult Fail(CompileError error, uint32_t line) {
     CompileResult result;
     result.error = error;
     result.line = line;
+    result.warnings = std::move(m_warnings);
     return result;
   }
 
@@ -188,13 +195,39 @@ private:
     Align();
     WriteU32(address.value);
     while (!IsNumberStart(Peek())) ++m_pos;
+    const size_t value_start = m_pos;
     const NumberRead value = ReadNumber(m_text, m_pos, NumberMode::kHexadecimal);
     m_pos = value.next;
     WriteU32(value.value);
+    WarnAbout(address, value, value_start);
 
     ++count;
     m_out[m_group_open ? m_line_count_at : m_master_count_at] = static_cast<uint8_t>(CODE_COUNT_BASE + count);
     return true;
+  }
+
+  // The reading stays as the syntax defines it (a missing number is 0, a
+  // long one keeps its last 32 bits, the value may stand on any later
+  // line); what a writer hardly meant is reported beside the result.
+  void WarnAbout(const NumberRead& address, const NumberRead& value, size_t value_start) {
+    const auto warn = [&](CodeLineWarning kind) {
+      CompileWarning warning;
+      warning.kind = kind;
+      warning.line = LineOf(m_statement);
+      warning.value_line = LineOf(value_start);
+      warning.address = address.value;
+      warning.value = value.value;
+      m_warnings.push_back(warning);
+    };
+    if (!address.digits) warn(CodeLineWarning::kNoAddress);
+    if (address.wrapped) warn(CodeLineWarning::kAddressTooLong);
+    if (!value.digits) {
+      warn(CodeLineWarning::kNoValue);
+    } else if (std::find(m_text.begin() + m_statement, m_text.begin() + value_start, uint8_t{'\n'}) !=
+               m_text.begin() + value_start) {
+      warn(CodeLineWarning::kValueOnLaterLine);
+    }
+    if (value.wrapped) warn(CodeLineWarning::kValueTooLong);
   }
 
   std::span<const uint8_t> m_text;
@@ -211,6 +244,9 @@ private:
   unsigned m_groups = 0;
   unsigned m_master_lines = 0;
   unsigned m_group_lines = 0;
+  std::vector<CompileWarning> m_warnings;
+  size_t m_counted_to = 0; // LineOf's count so far
+  uint32_t m_counted_lines = 0;
 };
 
 } // namespace
@@ -223,6 +259,36 @@ std::string SyntaxErrorMessage(uint32_t line) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%-6u", static_cast<unsigned>(line));
   return std::string(SYNTAX_ERROR_TEXT) + digits;
+}
+
+std::string CompileWarning::Message() const {
+  // Wide values show with eight digits, as a decompiled list shows them.
+  char code_line[24];
+  std::snprintf(code_line, sizeof code_line, value > 0xFFFF ? "%08X-%08X" : "%08X-%04X",
+                static_cast<unsigned>(address), static_cast<unsigned>(value));
+  char text[160];
+  int length = std::snprintf(text, sizeof text, LINE_PREFIX_TEXT, static_cast<unsigned>(line));
+  char* const rest = text + length;
+  const size_t room = sizeof text - static_cast<size_t>(length);
+  switch (kind) {
+  case CodeLineWarning::kNoAddress:
+    std::snprintf(rest, room, NO_ADDRESS_TEXT, code_line);
+    break;
+  case CodeLineWarning::kNoValue:
+    std::snprintf(rest, room, NO_VALUE_TEXT, static_cast<unsigned>(address), code_line);
+    break;
+  case CodeLineWarning::kValueOnLaterLine:
+    std::snprintf(rest, room, VALUE_ON_LATER_LINE_TEXT, static_cast<unsigned>(address),
+                  static_cast<unsigned>(value_line), code_line);
+    break;
+  case CodeLineWarning::kAddressTooLong:
+    std::snprintf(rest, room, ADDRESS_TOO_LONG_TEXT, code_line);
+    break;
+  case CodeLineWarning::kValueTooLong:
+    std::snprintf(rest, room, VALUE_TOO_LONG_TEXT, code_line);
+    break;
+  }
+  return text;
 }
 
 std::string CompileResult::Message() const {

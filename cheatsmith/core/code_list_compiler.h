@@ -55,10 +55,33 @@ enum class CompileError {
   kTooLarge,  // the code data would not fit in the output area
 };
 
+// A code line compiled as the syntax reads it, though probably not as its
+// writer meant it. The compile goes on; the program shows the warning.
+enum class CodeLineWarning {
+  kNoAddress,        // no digit where the address starts: read as 0
+  kNoValue,          // no digit after the address: the value is read as 0
+  kValueOnLaterLine, // the value is the first number on a later line
+  kAddressTooLong,   // more digits than 32 bits hold: the last 32 bits are kept
+  kValueTooLong,
+};
+
+struct CompileWarning {
+  CodeLineWarning kind = CodeLineWarning::kNoValue;
+  uint32_t line = 0;       // the line the code line begins on (1-based)
+  uint32_t value_line = 0; // the line its value was read from
+  uint32_t address = 0;    // the code line as compiled
+  uint32_t value = 0;
+
+  // "line N: " and what was read, in English (UTF-8).
+  std::string Message() const;
+};
+
 struct CompileResult {
   CompileError error = CompileError::kNone;
   uint32_t line = 0;
   std::vector<uint8_t> code_data; // complete only when error is kNone
+  // In the order of the text; those before a failure are kept too.
+  std::vector<CompileWarning> warnings;
 
   bool Ok() const { return error == CompileError::kNone; }
   // The text the program shows for the failure (UTF-8); empty on success.

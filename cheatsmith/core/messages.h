@@ -16,4 +16,14 @@ inline constexpr std::string_view BLOCK_SIZE_TEXT = "指定ブロックサイズ
 inline constexpr std::string_view NOT_DATA_FILE_TEXT = "データファイルではない";
 inline constexpr std::string_view OUT_OF_MEMORY_TEXT = "メモリが足らない";
 
+// Warnings about code lines, after "line N: ". The last %s is the code line
+// as compiled, address and value joined by "-" as a decompiled list shows it.
+inline constexpr const char* LINE_PREFIX_TEXT = "line %u: ";
+inline constexpr const char* NO_ADDRESS_TEXT = "a code line without an address; read as %s";
+inline constexpr const char* NO_VALUE_TEXT = "the address %08X has no value; read as %s";
+inline constexpr const char* VALUE_ON_LATER_LINE_TEXT = "the value of %08X is read from line %u; read as %s";
+inline constexpr const char* ADDRESS_TOO_LONG_TEXT =
+    "the address has more digits than 32 bits hold; read as %s";
+inline constexpr const char* VALUE_TOO_LONG_TEXT = "the value has more digits than 32 bits hold; read as %s";
+
 } // namespace cheatsmith

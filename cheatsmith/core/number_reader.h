@@ -5,7 +5,7 @@
 // Reads a 32-bit value from `text` starting at `position`. The text ends at
 // its first NUL or at the end of the span. "#" switches to decimal, "$" to
 // hexadecimal; the letters a-f/A-F always count 10 to 15, in either mode.
-// Values wrap at 32 bits. The reader stops at:
+// Values wrap at 32 bits (`wrapped` says so). The reader stops at:
 //   - the end of the text (nothing consumed);
 //   - any other byte below 0x30, a byte 0x3A-0x40 or 0x60 (that byte is
 //     consumed);
@@ -21,7 +21,9 @@ enum class NumberMode { kHexadecimal, kDecimal };
 
 struct NumberRead {
   uint32_t value = 0;
-  size_t next = 0; // text position after what the reader consumed
+  size_t next = 0;      // text position after what the reader consumed
+  bool digits = false;  // at least one digit or letter a-f was read
+  bool wrapped = false; // the digits held more than 32 bits: only the last 32 are kept
 };
 
 NumberRead ReadNumber(std::span<const uint8_t> text, size_t position, NumberMode mode);

@@ -120,6 +120,39 @@ TEST_F(CheatDialogTest, TabOrderFollowsTheLayout) {
   EXPECT_EQ(order, expected);
 }
 
+TEST_F(CheatDialogTest, OpensInTheInputFieldAndOnlyOkRuns) {
+  // The first key a user presses lands where the dialog puts the focus; in
+  // a field or on a check box neither Enter nor Space ends the dialog.
+  constexpr int STAYS_OPEN = -1;
+  struct Row {
+    const char* name;
+    int focus; // 0: where the dialog put it
+    Qt::Key key;
+    int result;
+  } rows[] = {
+      {"Enter in the first field", 0, Qt::Key_Return, STAYS_OPEN},
+      {"keypad Enter in the first field", 0, Qt::Key_Enter, STAYS_OPEN},
+      {"Space in the first field", 0, Qt::Key_Space, STAYS_OPEN},
+      {"Enter in the comment", IDC_COMMENT, Qt::Key_Return, STAYS_OPEN},
+      {"Enter on a check box", IDC_NONHEADER, Qt::Key_Return, STAYS_OPEN},
+      {"Enter on OK", IDC_OK, Qt::Key_Return, DIALOG_RESULT_RUN},
+      {"Space on OK", IDC_OK, Qt::Key_Space, DIALOG_RESULT_RUN},
+      {"Enter on Cancel", IDC_CANCEL, Qt::Key_Return, DIALOG_RESULT_END},
+  };
+  for (const Row& row : rows) {
+    m_settings = {};
+    m_settings.input_path = "codes.txt";
+    CheatDialog& dialog = Open();
+    EXPECT_EQ(dialog.focusWidget(), dialog.Control(IDC_INPUT)) << row.name;
+    if (row.focus != 0) dialog.Control(row.focus)->setFocus();
+    QTest::keyClick(dialog.focusWidget(), row.key);
+    EXPECT_EQ(dialog.isVisible(), row.result == STAYS_OPEN) << row.name;
+    if (row.result != STAYS_OPEN) {
+      EXPECT_EQ(dialog.result(), row.result) << row.name;
+    }
+  }
+}
+
 TEST_F(CheatDialogTest, OkReadsEveryField) {
   struct Row {
     const char* block_text;

@@ -64,6 +64,54 @@ TEST(CodeListCompiler, WritesCodeData) {
   }
 }
 
+TEST(CodeListCompiler, WarnsAboutCodeLinesItReadsOddly) {
+  // The code data stays as the syntax reads it; each odd code line gets a
+  // warning with the line it begins on.
+  struct Row {
+    const char* name;
+    std::string_view text;
+    std::vector<std::string> messages;
+  } rows[] = {
+      {"well formed", "'G'\n80000000 1234\n'c' .off\n8001A2B4-#100\n.end\n", {}},
+      {"no value at the end",
+       "'G'\n'c'\n80000000",
+       {"line 3: the address 80000000 has no value; read as 80000000-0000"}},
+      {"no value before a comment",
+       "'G'\n80000000\n# note\n",
+       {"line 2: the address 80000000 has no value; read as 80000000-0000",
+        "line 3: a code line without an address; read as 00000000-000E"}},
+      {"a value on the next line",
+       "'G'\n80000000\n1234\n",
+       {"line 2: the value of 80000000 is read from line 3; read as 80000000-1234"}},
+      {"22 digits",
+       "'G'\n\n8000000000000000000000 1\n",
+       {"line 3: the address has more digits than 32 bits hold; read as 00000000-0001"}},
+      {"a long value",
+       "'G'\n80000000 #4294967297\n",
+       {"line 2: the value has more digits than 32 bits hold; read as 80000000-0001"}},
+      {"a wide value is shown whole",
+       "'G'\n80000000\n\n12345678\n",
+       {"line 2: the value of 80000000 is read from line 4; read as 80000000-12345678"}},
+      {"no address", "'G'\nx 5\n", {"line 2: a code line without an address; read as 00000000-0005"}},
+  };
+  for (const auto& row : rows) {
+    const CompileResult result = CompileBare(row.text);
+    ASSERT_TRUE(result.Ok()) << row.name << ": " << result.Message();
+    std::vector<std::string> messages;
+    for (const CompileWarning& warning : result.warnings) messages.push_back(warning.Message());
+    EXPECT_EQ(messages, row.messages) << row.name;
+  }
+  // The reading itself is unchanged: a missing value is 0.
+  EXPECT_EQ(CompileBare("'G'\n80000000").code_data,
+            (Bytes{'G', 0, 0x30, 0x31, 0, 0, 0, 0x80, 0, 0, 0, 0, 0xFF}));
+  // Warnings before a failure are kept.
+  const CompileResult failed = CompileBare("'G'\n123456789 1\n.x\n");
+  EXPECT_EQ(failed.error, CompileError::kSyntax);
+  ASSERT_EQ(failed.warnings.size(), 1u);
+  EXPECT_EQ(failed.warnings[0].kind, CodeLineWarning::kAddressTooLong);
+  EXPECT_EQ(failed.warnings[0].line, 2u);
+}
+
 TEST(CodeListCompiler, SyntaxErrorsNameTheLine) {
   struct Row {
     std::string_view text;

@@ -78,6 +78,22 @@ TEST_F(EndToEnd, CompilesAndDecompilesWithoutADisplay) {
   EXPECT_EQ(ReadBytes(Path("back.txt")), ToBytes(test::CODE_LIST));
 }
 
+TEST_F(EndToEnd, WarnsAboutOddCodeLinesAndStillWrites) {
+  // The list compiles as the syntax reads it; a warning names each odd line.
+  test::WriteBytes(Path("odd.txt"), ToBytes("'G'\n'c'\n8000000000000000000000 1\n80000000"));
+  Outcome run = Run({"-g", "-h", "odd.txt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.err,
+      "cheatsmith: odd.txt: line 3: the address has more digits than 32 bits hold; read as 00000000-0001\n"
+      "cheatsmith: odd.txt: line 4: the address 80000000 has no value; read as 80000000-0000\n");
+  const Bytes code_data = {'G', 0, 0x31, 0x30, 'c', 0, 0x32, 0x31, // game, group of two lines
+                           0,   0, 0,    0,    1,   0, 0,    0,    // 00000000-0001
+                           0,   0, 0,    0x80, 0,   0, 0,    0,    // 80000000-0000
+                           0xFF};
+  EXPECT_EQ(ReadBytes(Path("odd.mxd")), code_data);
+}
+
 TEST_F(EndToEnd, ReadOnlySaveWithIconAndComment) {
   Outcome run = Run({"-r", "-g", "codes.txt", "!", "icon.bmp", "ignored", "Title"});
   ASSERT_EQ(run.status, 0) << run.err;

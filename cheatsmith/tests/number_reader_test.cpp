@@ -51,5 +51,25 @@ TEST(NumberReader, ReadsAndStopsAsTheSyntaxSays) {
   }
 }
 
+TEST(NumberReader, SaysWhenNoDigitWasReadOrDigitsWereLost) {
+  struct Row {
+    std::string_view text;
+    bool digits;
+    bool wrapped;
+  } rows[] = {
+      {"80000000", true, false},    {"0000000000000000000001", true, false}, // leading zeros lose nothing
+      {"100000000", true, true},    {"8000000000000000000000", true, true},
+      {"#4294967295", true, false}, {"#4294967296", true, true},
+      {"", false, false},           {"\n", false, false},
+      {"#", false, false},          {"#$ 1", false, false},
+      {"g1", false, false},
+  };
+  for (const auto& row : rows) {
+    const NumberRead read = ReadNumber(Text(row.text), 0, NumberMode::kHexadecimal);
+    EXPECT_EQ(read.digits, row.digits) << row.text;
+    EXPECT_EQ(read.wrapped, row.wrapped) << row.text;
+  }
+}
+
 } // namespace
 } // namespace cheatsmith

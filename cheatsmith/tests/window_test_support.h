@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,6 +85,8 @@ public:
   platform::Answer ShowMessage(const std::string& text, platform::Buttons buttons) override {
     return m_ui.MessageBox(nullptr, std::string(CAPTION_TEXT), text, buttons);
   }
+  void ShowWarning(const std::string& text) override { m_warnings.push_back(text); }
+  const std::vector<std::string>& Warnings() const { return m_warnings; }
 
   ~DialogHost() override {
     EXPECT_TRUE(m_scripts.empty()) << m_scripts.size() << " dialog script(s) never ran";
@@ -92,6 +95,7 @@ public:
 private:
   platform::ScriptedInteractions m_ui;
   std::deque<Script> m_scripts;
+  std::vector<std::string> m_warnings;
   int m_shown = 0;
 };
 

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -27,12 +26,11 @@
 
 #include "base/file_io.h"
 #include "cartsim/default_console.h"
+#include "common/tests/cartridge_window_test.h"
 #include "framegrab/app/manual_snap_dialog.h"
 #include "framegrab/app/window_ids.h"
 #include "framegrab/core/bmp_file.h"
 #include "framegrab/core/png_file.h"
-#include "link/builtin_console.h"
-#include "link/comms.h"
 #include "link/tests/link_rig.h"
 #include "link/tests/settings_folder.h"
 #include "platform/application.h"
@@ -54,39 +52,11 @@ using platform::Answer;
 
 const std::string INVALID = "framegrab version 0.02|invalid value";
 
-class GrabWindowTest : public ::testing::Test {
+class GrabWindowTest : public window_test::CartridgeWindowTest<GrabWindow> {
 public:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "framegrab_window_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
-
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("framegrab_window_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-    Open({});
-  }
-  void TearDown() override {
-    m_window.reset();
-    comms::RestoreCommsPort(m_link);
-    fs::remove_all(m_dir);
-  }
-
-  void Open(const cartsim::ConsoleOptions& options) {
-    m_window.reset();
-    auto built = cartsim::BuildDefaultConsole(options);
-    ASSERT_TRUE(built) << built.Failure().Message();
-    m_console = std::move(*built);
-    comms::AttachConsole(m_link, m_console);
-    comms::PortSettings settings;
-    settings.timeout_ms = 1000;
-    comms::UsePortSettings(m_link, settings);
-    ASSERT_TRUE(comms::SetCommsPort(m_link));
-    m_window = std::make_unique<GrabWindow>(m_link, m_ui, "", [this] { ++m_closed; });
+  void Open(const cartsim::ConsoleOptions& options) override {
+    ASSERT_TRUE(Attach(options, 1000));
+    m_window = std::make_unique<GrabWindow>(Link(), m_ui, "", [this] { ++m_closed; });
     m_window->show();
     platform::ProcessPendingEvents();
   }
@@ -116,11 +86,6 @@ public:
   ManualSnapDialog& Dialog() { return *m_window->ManualDialog(); }
   void Type(ManualField field, const QString& text) { Dialog().Edit(field)->setText(text); }
 
-  fs::path m_dir;
-  comms::LinkRecord m_link;
-  std::shared_ptr<cartsim::Console> m_console;
-  platform::ScriptedInteractions m_ui;
-  std::unique_ptr<GrabWindow> m_window;
   int m_closed = 0;
 };
 
@@ -222,16 +187,16 @@ TEST_F(GrabWindowTest, SmallPictureKeepsTheSmallestWindow) {
 }
 
 TEST_F(GrabWindowTest, NoSecondSnapWhileOneRuns) {
-  m_link.busy = 1; // as while a snap runs
+  Link().busy = 1; // as while a snap runs
   Command(CMD_AUTOSNAP);
   Command(CMD_MANUAL_SNAP);
   Dialog().PressOk();
   EXPECT_FALSE(Dialog().isVisible()) << "OK closes the dialog even so";
   for (int i = 0; i < 20; ++i) platform::ProcessPendingEvents();
-  EXPECT_EQ(m_link.busy, 1u);
+  EXPECT_EQ(Link().busy, 1u);
   EXPECT_EQ(m_window->CurrentPicture().width, 256u);
   EXPECT_EQ(m_window->Status()->Flags(0), platform::STATUS_NO_BORDERS);
-  m_link.busy = 0;
+  Link().busy = 0;
 }
 
 TEST_F(GrabWindowTest, FailedSnapKeepsThePictureAndEndsSilently) {
@@ -374,8 +339,8 @@ TEST_F(GrabWindowTest, FailedSaveSaysWhereAndWhy) {
 
 TEST_F(GrabWindowTest, EscSetsTheCancelFlags) {
   QTest::keyClick(m_window->View(), Qt::Key_Escape);
-  EXPECT_EQ(m_link.cancel[0], 1);
-  EXPECT_EQ(m_link.cancel[1], 1);
+  EXPECT_EQ(Link().cancel[0], 1);
+  EXPECT_EQ(Link().cancel[1], 1);
   EXPECT_FALSE(m_window->SnapRunning());
   EXPECT_TRUE(m_ui.Shown().empty());
 }
@@ -385,7 +350,7 @@ TEST_F(GrabWindowTest, EscCancelsASlowSnap) {
   options.faults.bytes_per_second = 50000; // three seconds for the pattern
   Open(options);
   Command(CMD_AUTOSNAP);
-  for (int i = 0; i < 1000 && m_link.progress_done == 0; ++i) {
+  for (int i = 0; i < 1000 && Link().progress_done == 0; ++i) {
     platform::ProcessPendingEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

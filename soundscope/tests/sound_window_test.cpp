@@ -8,21 +8,18 @@
 #include <iterator>
 #include <thread>
 
-#include <QApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
 #include <QTest>
 
-#include <unistd.h>
-
 #include "base/byte_io.h"
 #include "cartsim/default_console.h"
 #include "cartsim/sound_memory.h"
 #include "cartsim/sound_service.h"
 #include "common/menu_items.h"
-#include "link/builtin_console.h"
+#include "common/tests/cartridge_window_test.h"
 #include "link/tests/link_rig.h"
 #include "link/tests/settings_folder.h"
 #include "platform/application.h"
@@ -55,40 +52,11 @@ void WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class SoundscopeWindow : public ::testing::Test {
+class SoundscopeWindow : public window_test::CartridgeWindowTest<SoundWindow> {
 public:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "soundscope_window_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-  }
-
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("soundscope_window_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-    Open({});
-  }
-  void TearDown() override {
-    m_window.reset();
-    comms::RestoreCommsPort(m_link);
-    fs::remove_all(m_dir);
-  }
-
-  // A window on a built-in cartridge made with `options`.
-  void Open(const cartsim::ConsoleOptions& options) {
-    m_window.reset();
-    auto built = cartsim::BuildDefaultConsole(options);
-    ASSERT_TRUE(built) << built.Failure().Message();
-    m_console = std::move(*built);
-    comms::AttachConsole(m_link, m_console);
-    comms::PortSettings settings;
-    settings.timeout_ms = 500;
-    comms::UsePortSettings(m_link, settings);
-    comms::SetCommsPort(m_link);
-    m_window = std::make_unique<SoundWindow>(m_link, m_ui, m_sound, "");
+  void Open(const cartsim::ConsoleOptions& options) override {
+    Attach(options, 500);
+    m_window = std::make_unique<SoundWindow>(Link(), m_ui, m_sound, "");
   }
 
   // Starts "Load from PS" and waits for its end and its report.
@@ -142,12 +110,8 @@ public:
     return pcm;
   }
 
-  fs::path m_dir;
-  comms::LinkRecord m_link;
-  std::shared_ptr<cartsim::Console> m_console;
-  platform::ScriptedInteractions m_ui;
+  // The base closes the window in TearDown, before this goes.
   platform::RecordingSoundDevice m_sound;
-  std::unique_ptr<SoundWindow> m_window;
 };
 
 TEST_F(SoundscopeWindow, StartsEmptyAtFullPitch) {
@@ -189,7 +153,7 @@ TEST_F(SoundscopeWindow, TellsADamagedSettingsFileAtStartAndNamesThePortInTheTit
 }
 
 TEST_F(SoundscopeWindow, ProposesTheCommandLineNameExceptForWav) {
-  m_window = std::make_unique<SoundWindow>(m_link, m_ui, m_sound, "memory.SBD");
+  m_window = std::make_unique<SoundWindow>(Link(), m_ui, m_sound, "memory.SBD");
   m_ui.QueueFile(std::nullopt);
   m_window->Command(CMD_SAVE_SBD);
   EXPECT_EQ(m_ui.Shown().back().caption, "Save from SBD-Buffer to file");
@@ -354,9 +318,9 @@ TEST_F(SoundscopeWindow, FirmwareAndServiceAnswersAreShownOnce) {
     EXPECT_EQ(m_window->List()->count(), 0) << row.name;
     // The marker is free again: a new load runs (and succeeds once the fault is gone).
     {
-      std::lock_guard lock(m_console->Mutex());
-      m_console->version = cartsim::DEFAULT_FIRMWARE_VERSION;
-      m_console->SetServiceState(SOUND_SERVICE, cartsim::ServiceState::Available);
+      std::lock_guard lock(Console().Mutex());
+      Console().version = cartsim::DEFAULT_FIRMWARE_VERSION;
+      Console().SetServiceState(SOUND_SERVICE, cartsim::ServiceState::Available);
     }
     LoadFromPs();
     EXPECT_EQ(m_window->List()->count(), 4) << row.name;
@@ -410,14 +374,14 @@ TEST_F(SoundscopeWindow, DroppedLinkKeepsSoundMemoryAndList) {
   LoadFromPs();
   const std::vector<uint8_t> before = m_window->SoundMemory();
   {
-    std::lock_guard lock(m_console->Mutex());
-    m_console->faults.drop_after = 200000;
-    static_cast<cartsim::SoundService*>(m_console->Find(SOUND_SERVICE))
+    std::lock_guard lock(Console().Mutex());
+    Console().faults.drop_after = 200000;
+    static_cast<cartsim::SoundService*>(Console().Find(SOUND_SERVICE))
         ->Memory()
         .assign(SOUND_MEMORY_BYTES, 0x11);
   }
-  comms::RestoreCommsPort(m_link);
-  comms::SetCommsPort(m_link);
+  comms::RestoreCommsPort(Link());
+  comms::SetCommsPort(Link());
   LoadFromPs();
   EXPECT_EQ(m_window->SoundMemory(), before);
   EXPECT_EQ(m_window->List()->count(), 4);

@@ -62,8 +62,9 @@ std::optional<Options> ScanArguments(std::span<const std::string> args) {
 
 size_t ReadUpTo(std::FILE* file, uint8_t* buffer, size_t size) { return std::fread(buffer, 1, size, file); }
 
-int Fail(std::FILE* out, const char* message, int status, const std::string& path = {}) {
-  std::fprintf(out, message, path.c_str());
+// `detail` fills the message's %s: a path, or the rate.
+int Fail(std::FILE* out, const char* message, int status, const std::string& detail = {}) {
+  std::fprintf(out, message, detail.c_str());
   return status;
 }
 
@@ -126,9 +127,15 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   const WavData data = CheckDataChunk(std::span(chunk).first(chunk_size));
   if (data.check != WavCheck::Ok) return WavFailure(out, data.check);
 
+  // Checked once the file is known to be a WAV file of the form read here,
+  // so that every earlier refusal keeps its own status.
+  if (!IsUsableSampleRate(format.sample_rate))
+    return Fail(out, MSG_BAD_RATE, STATUS_BAD_RATE, std::to_string(format.sample_rate));
+
   // A data chunk that claims more bytes than the file holds is encoded
   // with the samples that are really there, so the last real block carries
-  // the end flag. An odd last byte is ignored.
+  // the end flag: a file cut short in a copy still gives the sound it holds.
+  // An odd last byte is ignored.
   uint64_t data_bytes = data.data_size;
   struct stat info {};
   if (fstat(fileno(input.get()), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -137,6 +144,9 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
     data_bytes = std::min(data_bytes, file_size > samples_start ? file_size - samples_start : 0);
   }
   const int64_t sample_count = static_cast<int64_t>(data_bytes / 2);
+  // Not one sample (an empty chunk, a single byte, or a size it does not
+  // hold): no VAG file is written, since one without blocks has no end.
+  if (sample_count == 0) return Fail(out, MSG_NO_SAMPLES, STATUS_NO_SAMPLES);
   const int64_t block_count = (sample_count + adpcm::SAMPLES_PER_BLOCK - 1) / adpcm::SAMPLES_PER_BLOCK;
 
   const std::string output_path = OutputPath(input_path);

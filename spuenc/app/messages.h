@@ -33,7 +33,9 @@ inline constexpr const char* HELP_TEXT =
     "found; 253 not a WAV file; 252 not PCM; 251 not mono; 250 not 16-bit;\n"
     "249 no data chunk; 248 output cannot be created; 247 output could not be\n"
     "written (an old file is kept); 246 input could not be read; 245 the output\n"
-    "would replace the input itself (a WAV file named x.VAG), nothing written.\n";
+    "would replace the input itself (a WAV file named x.VAG); 244 the data chunk\n"
+    "holds no sample; 243 the sample rate is 0 or above 176400 Hz. Whenever the\n"
+    "status is not 0, nothing is written.\n";
 inline constexpr const char* MSG_BAD_OPTION = "Error in parameter specification\n";
 inline constexpr const char* MSG_NOT_FOUND = "The file %s was not found!\n";
 inline constexpr const char* MSG_NOT_WAV = "Not a WAV file!\n";
@@ -45,6 +47,10 @@ inline constexpr const char* MSG_CANNOT_CREATE = "Error creating output file!\n"
 inline constexpr const char* MSG_WRITE_FAILED = "Error writing output file!\n";
 inline constexpr const char* MSG_READ_FAILED = "Error reading the file %s!\n";
 inline constexpr const char* MSG_SAME_FILE = "The output file %s is the input file!\n";
+inline constexpr const char* MSG_NO_SAMPLES = "The data chunk holds no sample: nothing to encode!\n";
+// %s is the rate the file gives.
+inline constexpr const char* MSG_BAD_RATE =
+    "The sample rate %s Hz cannot be used: the console plays 1 to 176400 Hz!\n";
 
 enum ExitStatus : int {
   STATUS_OK = 0,
@@ -59,6 +65,8 @@ enum ExitStatus : int {
   STATUS_WRITE_FAILED = -9, // the output could not be written completely; the old file is kept
   STATUS_READ_FAILED = -10, // the samples could not be read; no output is left behind
   STATUS_SAME_FILE = -11,   // the output would replace the input (a file named x.VAG); nothing is written
+  STATUS_NO_SAMPLES = -12,  // not one whole sample in the data chunk; nothing is written
+  STATUS_BAD_RATE = -13,    // the sample rate is 0 or above MAX_SAMPLE_RATE; nothing is written
 };
 
 } // namespace spuenc

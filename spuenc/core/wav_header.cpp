@@ -39,6 +39,8 @@ WavFormat CheckWavFormat(std::span<const uint8_t> head) {
   return format;
 }
 
+bool IsUsableSampleRate(uint32_t rate) { return rate >= MIN_SAMPLE_RATE && rate <= MAX_SAMPLE_RATE; }
+
 WavData CheckDataChunk(std::span<const uint8_t> chunk) {
   WavData data;
   if (!HasText(chunk, 0, "data")) return data;

@@ -48,6 +48,14 @@ struct WavData {
   uint32_t data_size = 0; // bytes, as the chunk claims
 };
 
+// The sample rates a VAG header is given: from 1 Hz up to the fastest rate
+// the console plays a sample at, four times 44100 Hz (pitch 0x4000). The
+// header's 32-bit field would hold more, but no player could use it.
+inline constexpr uint32_t MIN_SAMPLE_RATE = 1;
+inline constexpr uint32_t MAX_SAMPLE_RATE = 4 * 44100;
+
+bool IsUsableSampleRate(uint32_t rate);
+
 // `head` is the file's first bytes (up to WAV_FORMAT_BYTES). A field that
 // the file is too short to hold fails its own check.
 WavFormat CheckWavFormat(std::span<const uint8_t> head);

@@ -140,8 +140,6 @@ TEST_F(SpuencProgram, FileSizesAndFlags) {
     std::vector<uint8_t> flags;
   };
   const Row rows[] = {
-      {"empty", 0, -1, "", 0, {}},
-      {"empty with header", 0, -1, "-H", 64, {}},
       {"one block", 28, -1, "", 16, {1}},
       {"one block looped", 5, -1, "-L", 16, {7}},
       {"56", 56, -1, "", 32, {0, 1}},
@@ -150,6 +148,7 @@ TEST_F(SpuencProgram, FileSizesAndFlags) {
       {"odd size", 51, 101, "", 32, {0, 1}},
       // A chunk claiming more than the file holds: only what is there.
       {"claims too much", 60, 100000, "-H", 64 + 48, {0, 0, 1}},
+      {"claims 4 GB, holds one sample", 1, 0xFFFFFFFF, "", 16, {1}},
   };
   for (const Row& row : rows) {
     WavFields fields = Samples(row.samples);
@@ -165,9 +164,65 @@ TEST_F(SpuencProgram, FileSizesAndFlags) {
   }
 }
 
+TEST_F(SpuencProgram, RefusesASoundItCannotWrite) {
+  // No sample to encode, or a rate no player can use: a message and a
+  // status of their own, and the VAG file of an earlier run stays as it was.
+  constexpr int NO_SAMPLES = 256 - 12, BAD_RATE = 256 - 13;
+  const std::string no_samples = spuenc::MSG_NO_SAMPLES;
+  auto bad_rate = [](const char* rate) {
+    return "The sample rate " + std::string(rate) + " Hz cannot be used: the console plays 1 to 176400 Hz!\n";
+  };
+  struct Row {
+    const char* name;
+    int samples;
+    int64_t data_size; // -1: as written
+    std::vector<uint8_t> trailing;
+    uint32_t rate;
+    const char* options;
+    int status;
+    std::string output;
+    size_t vag_size; // when written
+  };
+  const Row rows[] = {
+      {"empty", 0, -1, {}, 44100, "", NO_SAMPLES, no_samples, 0},
+      {"empty with header", 0, -1, {}, 44100, "-H", NO_SAMPLES, no_samples, 0},
+      {"empty, high quality", 0, -1, {}, 44100, "-Q -H", NO_SAMPLES, no_samples, 0},
+      {"one byte", 0, 1, {0x12}, 44100, "-H", NO_SAMPLES, no_samples, 0},
+      {"claims 4 GB, holds nothing", 0, 0xFFFFFFFF, {}, 44100, "", NO_SAMPLES, no_samples, 0},
+      {"claims 4 GB, holds one byte", 0, 0xFFFFFFFF, {0x12}, 44100, "-L", NO_SAMPLES, no_samples, 0},
+      {"rate 0", 100, -1, {}, 0, "-H", BAD_RATE, bad_rate("0"), 0},
+      {"rate 0 without header", 100, -1, {}, 0, "", BAD_RATE, bad_rate("0"), 0},
+      {"rate 4294967295", 100, -1, {}, 0xFFFFFFFF, "-H", BAD_RATE, bad_rate("4294967295"), 0},
+      {"rate 176401", 100, -1, {}, 176401, "-H", BAD_RATE, bad_rate("176401"), 0},
+      {"rate 0 and no sample: the rate first", 0, -1, {}, 0, "", BAD_RATE, bad_rate("0"), 0},
+      {"rate 1", 100, -1, {}, 1, "-H", 0, "", 64 + 4 * 16},
+      {"rate 176400", 100, -1, {}, 176400, "-H", 0, "", 64 + 4 * 16},
+  };
+  const std::vector<uint8_t> old = {1, 2, 3};
+  for (const Row& row : rows) {
+    WavFields fields = Samples(row.samples);
+    fields.data_size = row.data_size;
+    fields.trailing = row.trailing;
+    fields.sample_rate = row.rate;
+    Write("s.wav", MakeWav(fields));
+    Write("s.VAG", old);
+    const RunResult result = Run(std::string(row.options) + " s.wav");
+    EXPECT_EQ(result.status, row.status) << row.name;
+    EXPECT_EQ(result.output, row.output) << row.name;
+    if (row.status != 0) {
+      EXPECT_EQ(Read("s.VAG"), old) << row.name;
+      continue;
+    }
+    const std::vector<uint8_t> vag = Read("s.VAG");
+    ASSERT_EQ(vag.size(), row.vag_size) << row.name;
+    EXPECT_EQ(base::LoadU32BE(&vag[16]), row.rate) << row.name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+}
+
 TEST_F(SpuencProgram, HeaderFields) {
   WavFields fields = Samples(3585);
-  fields.sample_rate = 7; // any rate is copied as it is
+  fields.sample_rate = 7; // any rate the console can play is copied as it is
   fields.fmt_size = 18;
   Write("my_voice01.wav", MakeWav(fields));
   ASSERT_EQ(Run("-H my_voice01.wav").status, 0);
@@ -273,7 +328,7 @@ TEST_F(SpuencProgram, QualityKeepsLayoutFlagsAndName) {
     int samples;
     const char* options;
   };
-  const Row rows[] = {{0, "-H"}, {5, "-L"}, {57, ""}, {57, "-L -H"}, {3585, "-H"}, {3585, "-l"}};
+  const Row rows[] = {{5, "-L"}, {57, ""}, {57, "-L -H"}, {3585, "-H"}, {3585, "-l"}};
   for (const Row& row : rows) {
     const std::string name = std::to_string(row.samples) + " " + row.options;
     Write("my_voice01.wav", MakeWav(Samples(row.samples)));
