@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "link/comms.h"
 #include "link/comms_api.h"
@@ -65,6 +66,9 @@ public:
   // another command already waits for it: the command is not carried out,
   // as while any operation runs.
   static std::optional<CommandClaim> Ask(LinkRecord& link);
+  // A command that already holds the link (handed on from a dialog that
+  // kept it).
+  explicit CommandClaim(LinkClaim claim) : m_claim(std::move(claim)) {}
 
   CommandClaim(CommandClaim&& other) noexcept;
   CommandClaim& operator=(CommandClaim&&) = delete;
@@ -81,7 +85,6 @@ public:
   std::optional<LinkClaim> Take(std::chrono::milliseconds limit);
 
 private:
-  explicit CommandClaim(LinkClaim claim) : m_claim(std::move(claim)) {}
   explicit CommandClaim(LinkRecord& link);
   void LeaveLine();
 

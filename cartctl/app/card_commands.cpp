@@ -168,7 +168,7 @@ base::Status Run(Context& context, CardSession& session) {
 } // namespace
 
 int RunOnCardService(Context& context, base::Status (*run)(Context&, CardSession&)) {
-  auto claim = cardvault::LinkClaim::Try(context.link);
+  auto claim = comms::LinkClaim::Try(context.link);
   if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
   CardSession session(context.link);
   const base::Status status = run(context, session);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/file_name.h"
-#include "cardvault/core/card_session.h"
 #include "cartctl/app/commands.h"
 #include "cartctl/app/progress.h"
 #include "cartctl/app/report.h"
@@ -14,6 +13,7 @@
 #include "framegrab/core/bmp_file.h"
 #include "framegrab/core/png_file.h"
 #include "framegrab/core/snap.h"
+#include "link/link_claim.h"
 
 namespace cartctl {
 namespace {
@@ -52,7 +52,7 @@ base::Status Run(Context& context) {
 } // namespace
 
 int RunFrameCommand(Context& context) {
-  auto claim = cardvault::LinkClaim::Try(context.link);
+  auto claim = comms::LinkClaim::Try(context.link);
   if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
   const base::Status status = Run(context);
   if (!status) return Fail(context, status.Failure());

@@ -6,13 +6,13 @@
 
 #include "base/file_io.h"
 #include "base/file_name.h"
-#include "cardvault/core/card_session.h"
 #include "cartctl/app/commands.h"
 #include "cartctl/app/progress.h"
 #include "cartctl/app/report.h"
 #include "cartctl/core/exit_status.h"
 #include "cartctl/core/listings.h"
 #include "cartctl/core/rect_text.h"
+#include "link/link_claim.h"
 #include "soundscope/core/console_load.h"
 #include "soundscope/core/pitch.h"
 #include "soundscope/core/sample_decoder.h"
@@ -76,7 +76,7 @@ base::Status Run(Context& context) {
 } // namespace
 
 int RunSoundCommand(Context& context) {
-  auto claim = cardvault::LinkClaim::Try(context.link);
+  auto claim = comms::LinkClaim::Try(context.link);
   if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
   const base::Status status = Run(context);
   if (!status) return Fail(context, status.Failure());
