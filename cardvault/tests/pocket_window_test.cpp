@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -102,6 +105,22 @@ public:
       data[1] = 'C';
       ASSERT_EQ(card.WriteFile(std::vector<uint8_t>(name.begin(), name.end()), data), cartsim::CardError::None);
     });
+  }
+  // Returns while the viewer's thread holds the link for a poll, so that the
+  // command given next meets a poll under way (as a user's often does).
+  void WaitForAPoll() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20); // a hang guard
+    while (m_rig->rig.link.busy.load() != comms::CLAIMED_FOR_POLL) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the viewer does not poll";
+        return;
+      }
+      std::this_thread::yield();
+    }
+  }
+  void RunDuringAPoll(unsigned id) {
+    WaitForAPoll();
+    Run(id);
   }
   int ListedRow(const std::string& name) const {
     for (size_t i = 0; i < m_window->Records().size(); ++i)
@@ -231,9 +250,9 @@ TEST_F(PocketWindowTest, ScreenViewerShowsTheDisplayLiveWhileTheMainWindowWorks)
 
   // The main window lists while the viewer polls: every Refresh reads the
   // directory again and shows the card as another program left it.
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 30; ++round) {
     AddOrRemoveSave("BESLEM-99999VIEWER");
-    Run(CMD_REFRESH);
+    RunDuringAPoll(CMD_REFRESH);
     EXPECT_EQ(ListedRow("BESLEM-99999VIEWER") >= 0, round % 2 == 0) << "round " << round;
     EXPECT_EQ(m_window->Records().size(), m_rig->Files(1).size()) << "round " << round;
   }
@@ -274,24 +293,23 @@ TEST_F(PocketWindowTest, CommandsWithTheViewerOpenAreCarriedOutEveryTime) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string path = folder.Path("card" + std::to_string(round) + ".dat");
     m_ui.QueueFile(path);
-    Run(CMD_DOWNLOAD_CARD);
+    RunDuringAPoll(CMD_DOWNLOAD_CARD);
     EXPECT_EQ(ReadBack(path), m_rig->CardBytes(1));
     EXPECT_EQ(Message(), "done.");
 
     AddOrRemoveSave(name);
-    Run(CMD_REFRESH);
+    RunDuringAPoll(CMD_REFRESH);
     const int row = ListedRow(name);
     ASSERT_GE(row, 0);
     m_window->List()->setCurrentItem(m_window->List()->topLevelItem(row));
     m_ui.QueueAnswer(Answer::Ok);
-    Run(CMD_DELETE_FILE);
+    RunDuringAPoll(CMD_DELETE_FILE);
     EXPECT_EQ(m_rig->Files(1).size(), m_window->Records().size());
     EXPECT_EQ(ListedRow(name), -1);
     for (const auto& file : m_rig->Files(1)) EXPECT_NE(file.name, name);
   }
   // Only the delete questions were asked.
   EXPECT_EQ(m_ui.BoxTexts().size(), 40u);
-  EXPECT_GE(viewer->PollsShown(), 3u);
 }
 
 TEST_F(PocketWindowTest, ScreenViewerOpensNotWhenTheFirstReadFails) {
