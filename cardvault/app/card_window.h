@@ -54,8 +54,8 @@ namespace cardvault {
 
 // The window's periods, in milliseconds (tests shorten them).
 struct CardWindowTiming {
-  unsigned poll_ms = POLL_TIMER_MS;        // card change poll ("Auto Check")
-  unsigned claim_wait_ms = CLAIM_WAIT_MS;  // a command's longest wait for a poll
+  unsigned poll_ms = POLL_TIMER_MS;       // card change poll ("Auto Check")
+  unsigned claim_wait_ms = CLAIM_WAIT_MS; // a command's longest wait for a poll
 };
 
 class CardWindow final : public QMainWindow {
@@ -117,7 +117,8 @@ private:
   void DownloadKernelRom();
   void SetPocketTime();
   void RewriteSerialId();
-  void OpenSerialDialog(std::shared_ptr<comms::LinkClaim> claim, uint8_t slot, std::optional<uint32_t> serial);
+  void OpenSerialDialog(std::shared_ptr<comms::LinkClaim> claim, uint8_t slot,
+                        std::optional<uint32_t> serial);
   void BrowsePk();
   void OpenViewer(uint8_t slot, const DisplayPicture& first);
   void ClosePocketWindows();

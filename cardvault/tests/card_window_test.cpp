@@ -46,10 +46,12 @@ public:
     if (!QApplication::instance()) new QApplication(argc, argv);
   }
 
-  void Open(const cartsim::ConsoleOptions& options, uint32_t timeout_ms = 3000, CardWindowTiming timing = {}) {
+  void Open(const cartsim::ConsoleOptions& options, uint32_t timeout_ms = 3000,
+            CardWindowTiming timing = {}) {
     m_window.reset();
     m_rig = std::make_unique<test::SessionRig>(Way::BuiltIn, options, timeout_ms);
-    m_window = std::make_unique<CardWindow>(m_rig->session, m_ui, [this] { ++m_closed; }, timing);
+    m_window = std::make_unique<CardWindow>(
+        m_rig->session, m_ui, [this] { ++m_closed; }, timing);
     m_window->show();
     Settle();
   }
@@ -497,7 +499,8 @@ TEST_F(CardWindowTest, ACommandThatCannotHaveTheLinkSaysSo) {
   m_ui.QueueAnswer(Answer::Ok); // the link stayed busy
   m_window->Command(CMD_DELETE_FILE);
   ASSERT_TRUE(QTest::qWaitFor([&] { return m_ui.BoxTexts().size() == 2; }, 20000));
-  EXPECT_EQ(m_ui.BoxTexts()[1], "cardvault|The link to the cartridge stayed busy: the command was not carried out.");
+  EXPECT_EQ(m_ui.BoxTexts()[1],
+            "cardvault|The link to the cartridge stayed busy: the command was not carried out.");
   EXPECT_EQ(m_rig->rig.link.waiting.load(), 0u) << "out of line: polls go on";
   poll->Release();
   Settle();

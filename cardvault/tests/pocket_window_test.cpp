@@ -103,7 +103,8 @@ public:
       std::vector<uint8_t> data(8192, 0x5A);
       data[0] = 'S';
       data[1] = 'C';
-      ASSERT_EQ(card.WriteFile(std::vector<uint8_t>(name.begin(), name.end()), data), cartsim::CardError::None);
+      ASSERT_EQ(card.WriteFile(std::vector<uint8_t>(name.begin(), name.end()), data),
+                cartsim::CardError::None);
     });
   }
   // Returns while the viewer's thread holds the link for a poll, so that the

@@ -42,8 +42,8 @@ TEST(CommandClaim, AskWaitsInLineOnlyBehindAPoll) {
   enum class Got { Nothing, Held, InLine };
   struct Row {
     const char* name;
-    uint32_t holder;     // the busy marker as the command finds it
-    uint32_t in_line;    // commands already waiting
+    uint32_t holder;  // the busy marker as the command finds it
+    uint32_t in_line; // commands already waiting
     Got got;
   };
   constexpr Row ROWS[] = {
