@@ -20,8 +20,8 @@
 // cancel flags: a cancel belongs to the command under way.
 //
 // Threads: one operation at a time per record, guarded by the program with
-// the busy marker (claimed by compare-and-swap from 0); the library itself
-// never reads or writes the marker. Other threads may
+// the busy marker (claimed by compare-and-swap from 0; link/link_claim.h);
+// the calls of this library never read or write the marker. Other threads may
 // read the progress counters and set the cancel flags at any time.
 // DialogBoxComms may run during a transfer: new settings take effect at the
 // next SendMarvexComm.
@@ -49,7 +49,8 @@ struct COMMS_API LinkRecord {
   LinkRecord(const LinkRecord&) = delete;
   LinkRecord& operator=(const LinkRecord&) = delete;
 
-  std::atomic<uint32_t> busy{0};           // set and cleared by the program
+  std::atomic<uint32_t> busy{0};           // set and cleared by the program (LinkClaim)
+  std::atomic<uint32_t> waiting{0};        // commands waiting for the link; polls stand aside
   std::atomic<uint32_t> progress_total{0}; // bytes of the block under way
   std::atomic<uint32_t> progress_done{0};  // bytes moved so far
   uint32_t timeout = 0;                    // milliseconds per wait; 0 = saved setting

@@ -52,8 +52,9 @@ bool ChangedSinceListed(const base::Status& status) {
 
 } // namespace
 
-CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::function<void()> on_closed)
-    : m_session(session), m_ui(ui), m_on_closed(std::move(on_closed)) {
+CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::function<void()> on_closed,
+                       CardWindowTiming timing)
+    : m_session(session), m_ui(ui), m_on_closed(std::move(on_closed)), m_timing(timing) {
   setObjectName(WINDOW_CLASS_NAME);
 
   // Menu 102.
@@ -134,6 +135,7 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
 }
 
 CardWindow::~CardWindow() {
+  m_closed = true; // a command still waiting in line is not started
   ClosePocketWindows();
   m_timers.Kill(POLL_TIMER_ID);
   Cancel();
@@ -162,7 +164,7 @@ void CardWindow::closeEvent(QCloseEvent* event) {
   Cancel();
   JoinWorker();
   comms::LinkRecord& link = m_session.Link();
-  if (auto claim = LinkClaim::Try(link)) {
+  if (auto claim = comms::LinkClaim::Try(link)) {
     const uint32_t timeout = link.timeout;
     link.timeout = CLOSE_TIMEOUT_MS;
     m_session.LeaveService();
@@ -317,9 +319,25 @@ void CardWindow::ShowReport(const Report& report) {
   }
 }
 
-void CardWindow::RunWorker(LinkClaim claim, bool progress, std::function<Report()> work) {
-  JoinWorker(); // the previous worker has released the link: it is at its end
-  m_worker = std::thread([this, claim = std::move(claim), progress, work = std::move(work)]() mutable {
+void CardWindow::StartWorker(comms::CommandClaim claim, std::function<void(comms::LinkClaim)> work) {
+  // A claim was to be had: the previous worker has released the link, so
+  // it is at its end.
+  JoinWorker();
+  m_worker = std::thread([this, claim = std::move(claim), work = std::move(work)]() mutable {
+    auto held = claim.Take(std::chrono::milliseconds(m_timing.claim_wait_ms));
+    if (m_closed) return; // closing: nothing more is started
+    if (!held) {
+      Report report;
+      report.box = messages::LINK_STAYED_BUSY;
+      platform::PostToUi(this, [this, report] { ShowReport(report); });
+      return;
+    }
+    work(std::move(*held));
+  });
+}
+
+void CardWindow::RunWorker(comms::CommandClaim claim, bool progress, std::function<Report()> work) {
+  StartWorker(std::move(claim), [this, progress, work = std::move(work)](comms::LinkClaim held) {
     if (progress) {
       m_session.Link().progress_total = 0;
       m_session.Link().progress_done = 0;
@@ -327,13 +345,13 @@ void CardWindow::RunWorker(LinkClaim claim, bool progress, std::function<Report(
     }
     Report report = work();
     if (progress) m_progress->Stop();
-    claim.Release();
+    held.Release();
     platform::PostToUi(this, [this, report] { ShowReport(report); });
   });
 }
 
 bool CardWindow::StartListing() {
-  auto claim = LinkClaim::Try(m_session.Link());
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return false;
   if (!m_failure_kept) m_status->SetText(1, QString());
   m_list->clear();
@@ -342,14 +360,13 @@ bool CardWindow::StartListing() {
   m_used_blocks = 0;
   m_other = {};
   const bool with_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
-  JoinWorker();
-  m_worker = std::thread([this, claim = std::move(*claim), slot = m_slot, with_icons]() mutable {
+  StartWorker(std::move(*claim), [this, slot = m_slot, with_icons](comms::LinkClaim held) {
     Listing listing = m_session.List(slot, with_icons);
     // The other slot only matters for copies, and after a link failure
     // nothing is tried on the link until the next listing.
     SlotSurvey other;
     if (listing.status) other = m_session.Survey(static_cast<uint8_t>(1 - slot));
-    claim.Release();
+    held.Release();
     platform::PostToUi(this, [this, listing = std::move(listing), other = std::move(other)]() mutable {
       ApplyListing(std::move(listing), std::move(other));
     });
@@ -420,14 +437,16 @@ void CardWindow::ToggleShowIcon() {
 void CardWindow::ToggleAutoCheck() {
   const bool checked = (common::ToggleMenuItemCheck(m_menus, CMD_AUTO_CHECK) & common::MENU_CHECKED) != 0;
   if (checked)
-    m_timers.Set(POLL_TIMER_ID, POLL_TIMER_MS, [this] { PollTick(); });
+    m_timers.Set(POLL_TIMER_ID, m_timing.poll_ms, [this] { PollTick(); });
   else
     m_timers.Kill(POLL_TIMER_ID);
 }
 
 void CardWindow::PollTick() {
+  ++m_poll_ticks;
   if (!m_session.LinkReady()) return;
-  auto claim = LinkClaim::Try(m_session.Link());
+  // A poll: it stands aside while a command waits for the link.
+  auto claim = comms::LinkClaim::TryPoll(m_session.Link());
   if (!claim) return;
   const auto changed = m_session.PollCardChange(m_slot);
   claim->Release();
@@ -451,7 +470,7 @@ std::optional<std::string> CardWindow::AskFile(std::string_view title, std::stri
 void CardWindow::DownloadFile() {
   const int row = SelectedRow();
   if (row < 0) return;
-  auto claim = LinkClaim::Try(m_session.Link());
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
   const auto path = AskFile(messages::SAVE_DATA_TITLE, "", true);
   if (!path) return;
@@ -462,7 +481,7 @@ void CardWindow::DownloadFile() {
 }
 
 void CardWindow::DownloadCard() {
-  auto claim = LinkClaim::Try(m_session.Link());
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
   const auto path = AskFile(messages::SAVE_CARD_TITLE, messages::SAVE_CARD_EXTENSION, true);
   if (!path) return;
@@ -473,7 +492,7 @@ void CardWindow::DownloadCard() {
 void CardWindow::DownloadIcon() {
   const int row = SelectedRow();
   if (row < 0) return;
-  auto claim = LinkClaim::Try(m_session.Link());
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
   const auto path = AskFile(messages::ICON_TITLE, "", true);
   if (!path) return;
@@ -484,7 +503,7 @@ void CardWindow::DownloadIcon() {
 }
 
 void CardWindow::UploadFile() {
-  auto claim = LinkClaim::Try(m_session.Link());
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
   auto box = [this](std::string_view text, platform::Buttons buttons) {
     return m_ui.MessageBox(this, std::string(messages::CAPTION), std::string(text), buttons);
@@ -536,7 +555,7 @@ void CardWindow::UploadFile() {
 }
 
 void CardWindow::UploadCard() {
-  auto claim = LinkClaim::Try(m_session.Link());
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
   std::string proposed;
   for (;;) {
@@ -568,7 +587,7 @@ void CardWindow::UploadCard() {
 void CardWindow::CopyToOtherSlot() {
   const int row = SelectedRow();
   if (row < 0) return;
-  auto claim = LinkClaim::Try(m_session.Link());
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
   const DirectoryRecord record = m_records[static_cast<size_t>(row)];
   const CopyPlan plan = PlanCopy(record, m_other);
@@ -592,8 +611,9 @@ void CardWindow::CopyToOtherSlot() {
 
 void CardWindow::DeleteFile() {
   const int row = SelectedRow();
-  if (row < 0 || m_session.Link().busy.load() != 0) return;
-  // A copy: a poll may list the card again while the question is open.
+  if (row < 0) return;
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
+  if (!claim) return;
   const ListedSave chosen{static_cast<uint8_t>(row), m_records[static_cast<size_t>(row)]};
   const std::string question = std::string(messages::DELETE_QUESTION) + "\r\n\r\n" +
                                platform::ShiftJisToUtf8(chosen.record.Name()) + "\r\n" +
@@ -601,20 +621,21 @@ void CardWindow::DeleteFile() {
   if (m_ui.MessageBox(this, std::string(messages::CAPTION), question, platform::Buttons::OkCancel) !=
       platform::Answer::Ok)
     return;
-  auto claim = LinkClaim::Try(m_session.Link());
-  if (!claim) return;
-  // The card may have changed since it was listed, the question open: the
-  // delete goes out only if the number still names the save asked about.
-  const base::Status status = m_session.DeleteFile(m_slot, chosen);
-  claim->Release();
-  if (status) {
-    Command(CMD_REFRESH);
-  } else if (ChangedSinceListed(status)) {
-    m_ui.MessageBox(this, std::string(messages::CAPTION), status.Failure().Message(), platform::Buttons::Ok);
-    Command(CMD_REFRESH);
-  } else {
-    ShowMessage(StatusMessage::CommunicationError);
-  }
+  // The card may have changed since it was listed (by another program):
+  // the delete goes out only if the number still names the save asked about.
+  RunWorker(std::move(*claim), false, [this, slot = m_slot, chosen] {
+    const base::Status status = m_session.DeleteFile(slot, chosen);
+    Report report;
+    if (status) {
+      report.refresh = true;
+    } else if (ChangedSinceListed(status)) {
+      report.box = status.Failure().Message();
+      report.refresh = true;
+    } else {
+      report.message = StatusMessage::CommunicationError;
+    }
+    return report;
+  });
 }
 
 } // namespace cardvault

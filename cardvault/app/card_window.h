@@ -6,8 +6,16 @@
 // bar: slot, message, transfer progress.
 //
 // Card operations run on one worker at a time, each inside a claim of the
-// link's busy marker; delete and the card change poll run on the window's
-// thread. Everything the operations do on the link is in CardSession.
+// link's busy marker; the card change poll runs on the window's thread.
+// Everything the operations do on the link is in CardSession.
+//
+// Polls (the card change poll, the screen viewer's) yield to commands: a
+// command given while a poll holds the link stands in line
+// (comms::CommandClaim), polls stand aside meanwhile, and its worker takes
+// the link as soon as the poll under way ends. A command never waits on the
+// window's thread, and one that cannot have the link within
+// CardWindowTiming::claim_wait_ms says so in a message box. A command given
+// while an operation runs (or another command waits) is ignored, as ever.
 // Each listing also surveys the other slot (no icons), so that "Copy to
 // Other Slot" knows whether that card has room.
 
@@ -25,10 +33,12 @@
 
 #include "cardvault/app/pocket_viewer.h"
 #include "cardvault/app/serial_dialog.h"
+#include "cardvault/app/window_ids.h"
 #include "cardvault/core/card_session.h"
 #include "cardvault/core/pocket_clock_request.h"
 #include "cardvault/core/pocket_picture.h"
 #include "common/progress_display.h"
+#include "link/link_claim.h"
 #include "platform/status_bar.h"
 #include "platform/timers.h"
 
@@ -42,11 +52,18 @@ struct InputEvent;
 
 namespace cardvault {
 
+// The window's periods, in milliseconds (tests shorten them).
+struct CardWindowTiming {
+  unsigned poll_ms = POLL_TIMER_MS;       // card change poll ("Auto Check")
+  unsigned claim_wait_ms = CLAIM_WAIT_MS; // a command's longest wait for a poll
+};
+
 class CardWindow final : public QMainWindow {
 public:
   // `session` (and its link record) and `ui` must outlive the window.
   // `on_closed` runs once when the window has closed.
-  CardWindow(CardSession& session, platform::Interactions& ui, std::function<void()> on_closed = {});
+  CardWindow(CardSession& session, platform::Interactions& ui, std::function<void()> on_closed = {},
+             CardWindowTiming timing = {});
   ~CardWindow() override;
 
   // A menu command by identifier, as the menus and keys run it; greyed
@@ -63,6 +80,8 @@ public:
   const SlotSurvey& OtherSlot() const { return m_other; }
   // Waits for the worker under way, if any, to end (tests).
   void JoinWorker();
+  // Card change poll periods that have ended so far (tests).
+  uint64_t PollTicks() const { return m_poll_ticks; }
 
   // Where "Set Windows Time" takes the local time from (tests fix it).
   void SetTimeSource(TimeSource source) { m_time_source = std::move(source); }
@@ -98,14 +117,19 @@ private:
   void DownloadKernelRom();
   void SetPocketTime();
   void RewriteSerialId();
-  void OpenSerialDialog(std::shared_ptr<LinkClaim> claim, uint8_t slot, std::optional<uint32_t> serial);
+  void OpenSerialDialog(std::shared_ptr<comms::LinkClaim> claim, uint8_t slot,
+                        std::optional<uint32_t> serial);
   void BrowsePk();
   void OpenViewer(uint8_t slot, const DisplayPicture& first);
   void ClosePocketWindows();
 
-  // Starts `work` on a worker inside `claim`, with the progress display
-  // when `progress`; its report is shown when it ends.
-  void RunWorker(LinkClaim claim, bool progress, std::function<Report()> work);
+  // Starts `work` on a worker inside `claim` (taken there, once a poll
+  // holding the link has ended), with the progress display when
+  // `progress`; its report is shown when it ends.
+  void RunWorker(comms::CommandClaim claim, bool progress, std::function<Report()> work);
+  // Starts `work` on a worker once it holds the link of `claim`; a command
+  // that cannot have it says so instead (on a window not closing).
+  void StartWorker(comms::CommandClaim claim, std::function<void(comms::LinkClaim)> work);
   void ShowReport(const Report& report);
   void ShowMessage(StatusMessage message);
   void ApplyListing(Listing listing, SlotSurvey other);
@@ -122,8 +146,10 @@ private:
   platform::StatusBar* m_status = nullptr;
   platform::Timers m_timers;
   std::unique_ptr<common::ProgressDisplay> m_progress;
+  const CardWindowTiming m_timing;
   std::thread m_worker;
-  bool m_closed = false;
+  std::atomic<bool> m_closed{false};
+  uint64_t m_poll_ticks = 0;
   // The slot changed while the link was busy: list it when the link is free.
   bool m_slot_listing_due = false;
   // The listing under way leaves the failure shown before it in place.

@@ -16,7 +16,7 @@
 namespace cardvault {
 
 void CardWindow::DownloadKernelRom() {
-  auto claim = LinkClaim::Try(m_session.Link());
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
   const auto path = AskFile(messages::KERNEL_ROM_TITLE, "", true);
   if (!path) return;
@@ -31,7 +31,7 @@ void CardWindow::DownloadKernelRom() {
 }
 
 void CardWindow::SetPocketTime() {
-  auto claim = LinkClaim::Try(m_session.Link());
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
   if (m_ui.MessageBox(this, std::string(messages::CAPTION), std::string(messages::SET_CLOCK_QUESTION),
                       platform::Buttons::OkCancel) != platform::Answer::Ok)
@@ -43,13 +43,12 @@ void CardWindow::SetPocketTime() {
 }
 
 void CardWindow::RewriteSerialId() {
-  auto taken = LinkClaim::Try(m_session.Link());
-  if (!taken) return;
-  // The link stays claimed while the dialog is open; the claim goes with
-  // the last of the dialog's handlers (or with a task that never runs).
-  auto claim = std::make_shared<LinkClaim>(std::move(*taken));
-  JoinWorker();
-  m_worker = std::thread([this, claim, slot = m_slot] {
+  auto asked = comms::CommandClaim::Ask(m_session.Link());
+  if (!asked) return;
+  StartWorker(std::move(*asked), [this, slot = m_slot](comms::LinkClaim taken) {
+    // The link stays claimed while the dialog is open; the claim goes with
+    // the last of the dialog's handlers (or with a task that never runs).
+    auto claim = std::make_shared<comms::LinkClaim>(std::move(taken));
     const auto serial = QuerySerialNumber(m_session, slot);
     std::optional<uint32_t> number;
     if (serial) number = *serial;
@@ -57,7 +56,7 @@ void CardWindow::RewriteSerialId() {
   });
 }
 
-void CardWindow::OpenSerialDialog(std::shared_ptr<LinkClaim> claim, uint8_t slot,
+void CardWindow::OpenSerialDialog(std::shared_ptr<comms::LinkClaim> claim, uint8_t slot,
                                   std::optional<uint32_t> serial) {
   if (m_closed) return;
   // A failed query leaves the field empty: no stale number to send back.
@@ -70,7 +69,7 @@ void CardWindow::OpenSerialDialog(std::shared_ptr<LinkClaim> claim, uint8_t slot
                           platform::Buttons::Ok);
           return false;
         }
-        RunWorker(std::move(*claim), false,
+        RunWorker(comms::CommandClaim(std::move(*claim)), false,
                   [this, slot, n = *number] { return ReportOf(RewriteSerialNumber(m_session, slot, n)); });
         return true;
       },
@@ -87,14 +86,13 @@ void CardWindow::BrowsePk() {
     m_viewer->activateWindow();
     return;
   }
-  auto claim = LinkClaim::Try(m_session.Link());
+  auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
-  JoinWorker();
-  m_worker = std::thread([this, claim = std::move(*claim), slot = m_slot]() mutable {
+  StartWorker(std::move(*claim), [this, slot = m_slot](comms::LinkClaim held) {
     const auto picture = ReadDisplay(m_session.Link(), slot);
     // The list is no longer taken for the card; the link itself may be fine.
     if (!picture) m_session.MarkCardUnlisted();
-    claim.Release();
+    held.Release();
     if (picture)
       platform::PostToUi(this, [this, slot, p = *picture] { OpenViewer(slot, p); });
     else

@@ -47,8 +47,10 @@ void PocketViewer::PollLoop() {
   for (;;) {
     if (m_wake.wait_for(lock, std::chrono::milliseconds(VIEWER_POLL_MS), [this] { return m_stop; })) return;
     if (!m_session.CardListed()) continue; // paused: no card listed
-    auto claim = LinkClaim::Try(link);
-    if (!claim) continue; // paused: another operation holds the link
+    // A poll: it stands aside while a command waits for the link, so the
+    // main window's commands are carried out between two polls.
+    auto claim = comms::LinkClaim::TryPoll(link);
+    if (!claim) continue; // paused: an operation holds the link or a command waits
     lock.unlock();
     const auto picture = ReadDisplay(link, m_slot);
     claim->Release();

@@ -5,9 +5,10 @@
 // pixels grey (128, 128, 128) and dark ones black, and keeps it live.
 //
 // Its polls run on a thread of the viewer's own, every 30 ms: each one
-// runs only while the card is listed and the link is free, takes the link
-// with the same atomic claim as every other operation, reads the display
-// and gives the link back. The picture reaches the window on the UI thread.
+// runs only while the card is listed, the link is free and no command of
+// the main window waits for it (comms::LinkClaim::TryPoll: the poll yields
+// to commands), takes the link with the same atomic claim as every other
+// operation, reads the display and gives the link back. The picture reaches the window on the UI thread.
 // A failed poll is silent and the last picture stays. Closing the viewer
 // stops its polls; the main window keeps working meanwhile.
 

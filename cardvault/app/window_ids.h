@@ -31,6 +31,12 @@ inline constexpr int STATUS_BAR_ID = 2050;
 inline constexpr unsigned POLL_TIMER_ID = 86;
 inline constexpr unsigned POLL_TIMER_MS = 1000;
 
+// Longest wait of a command for a poll that holds the link (the screen
+// viewer's display read, the card change poll), in milliseconds: a poll is
+// one short exchange, over within the link's time-out even when it fails.
+// A command still waiting then is given up with a message.
+inline constexpr unsigned CLAIM_WAIT_MS = 10000;
+
 // Geometry in pixels.
 inline constexpr int LIST_WIDTH = 654;
 inline constexpr int LIST_HEIGHT = 276;

@@ -4,17 +4,6 @@
 
 namespace cardvault {
 
-std::optional<LinkClaim> LinkClaim::Try(comms::LinkRecord& link) {
-  uint32_t idle = 0;
-  if (!link.busy.compare_exchange_strong(idle, 1)) return std::nullopt;
-  return LinkClaim(link);
-}
-
-void LinkClaim::Release() {
-  if (m_link) m_link->busy.store(0);
-  m_link = nullptr;
-}
-
 void CardSession::MarkLinkFailure() {
   m_link_ready = false;
   m_card_listed = false;

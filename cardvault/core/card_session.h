@@ -5,7 +5,7 @@
 //
 // One CardSession per program, over the program's link record. The window
 // and the command-line client call the same operations. Every operation
-// runs inside a LinkClaim (the busy marker taken from 0 by one atomic
+// runs inside a comms::LinkClaim (the busy marker taken from 0 by one atomic
 // compare-and-swap) that the caller holds for its whole run; the session's
 // flags are atomics, so the window's thread may read them while a worker
 // runs an operation.
@@ -34,24 +34,12 @@
 #include "cardvault/core/report.h"
 #include "cardvault/core/save_file.h"
 #include "link/comms.h"
+#include "link/link_claim.h"
 
 namespace cardvault {
 
-// The link taken for one operation; released when the claim goes away.
-class LinkClaim {
-public:
-  // A claim, or nothing when the link is busy.
-  static std::optional<LinkClaim> Try(comms::LinkRecord& link);
-  LinkClaim(LinkClaim&& other) noexcept : m_link(other.m_link) { other.m_link = nullptr; }
-  LinkClaim& operator=(LinkClaim&&) = delete;
-  LinkClaim(const LinkClaim&) = delete;
-  ~LinkClaim() { Release(); }
-  void Release();
-
-private:
-  explicit LinkClaim(comms::LinkRecord& link) : m_link(&link) {}
-  comms::LinkRecord* m_link;
-};
+// The claim every operation runs inside (link/link_claim.h).
+using comms::LinkClaim;
 
 using IconHeader = std::array<uint8_t, ICON_HEADER_READ>;
 

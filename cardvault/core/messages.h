@@ -19,6 +19,8 @@ inline constexpr std::string_view DELETE_QUESTION = "Delete following file?";
 inline constexpr std::string_view NOT_ENOUGH_SPACE = "Not enough space.";
 inline constexpr std::string_view NOT_MC_DATA = "This File is not MC Data.";
 inline constexpr std::string_view ALREADY_EXISTS = "This file already exists. Overwrite?";
+inline constexpr std::string_view LINK_STAYED_BUSY =
+    "The link to the cartridge stayed busy: the command was not carried out.";
 
 // File choosers.
 inline constexpr std::string_view SAVE_DATA_TITLE = "Save Data to File";

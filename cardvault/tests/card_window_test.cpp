@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include "cardvault/app/window_ids.h"
+#include "cardvault/tests/settle_window.h"
 #include "common/menu_items.h"
 #include "link/tests/settings_folder.h"
 #include "platform/application.h"
@@ -46,10 +47,12 @@ public:
     if (!QApplication::instance()) new QApplication(argc, argv);
   }
 
-  void Open(const cartsim::ConsoleOptions& options, uint32_t timeout_ms = 3000) {
+  void Open(const cartsim::ConsoleOptions& options, uint32_t timeout_ms = 3000,
+            CardWindowTiming timing = {}) {
     m_window.reset();
     m_rig = std::make_unique<test::SessionRig>(Way::BuiltIn, options, timeout_ms);
-    m_window = std::make_unique<CardWindow>(m_rig->session, m_ui, [this] { ++m_closed; });
+    m_window = std::make_unique<CardWindow>(
+        m_rig->session, m_ui, [this] { ++m_closed; }, timing);
     m_window->show();
     Settle();
   }
@@ -58,20 +61,7 @@ public:
     m_rig.reset();
   }
 
-  // Runs the window until no operation holds the link and nothing is queued.
-  void Settle() {
-    for (int calm = 0, round = 0; calm < 3 && round < 2000; ++round) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (m_rig->rig.link.busy.load() == 0) {
-        ++calm;
-      } else {
-        calm = 0;
-        QTest::qWait(2);
-      }
-    }
-    m_window->JoinWorker();
-    QCoreApplication::processEvents();
-  }
+  void Settle() { test::SettleWindow(*m_window, m_rig->rig.link); }
   void Run(unsigned id) {
     m_window->Command(id);
     Settle();
@@ -337,42 +327,40 @@ TEST_F(CardWindowTest, UploadCardTakesOnlyAWholeCardImage) {
   EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|This File is not MC Data.");
   EXPECT_EQ(m_ui.Shown()[0].caption, "Upload from File to Entire Card");
 
-  // One byte too many is no card image either; a file that cannot be read
-  // is named with the reason.
+  // Files that are no card: one byte too many, or longer than any card
+  // container, is not MC data (Cancel ends); a file that cannot be read is
+  // named with the reason, a FIFO too instead of blocking the window.
   std::vector<uint8_t> longer = ReadBack(test::RealCard("suikoden2-vmp.mcr"));
   longer.push_back(0);
   std::ofstream(folder.Path("long.mcd"), std::ios::binary)
       .write(reinterpret_cast<const char*>(longer.data()), static_cast<std::streamsize>(longer.size()));
-  m_ui.ClearShown();
-  m_ui.QueueFile(folder.Path("long.mcd"));
-  m_ui.QueueAnswer(Answer::Cancel);
-  m_ui.QueueFile(folder.Path("missing.mcd"));
-  m_ui.QueueAnswer(Answer::Ok);
-  Run(CMD_UPLOAD_CARD);
-  Run(CMD_UPLOAD_CARD);
-  ASSERT_EQ(m_ui.BoxTexts().size(), 2u);
-  EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|This File is not MC Data.");
-  EXPECT_EQ(m_ui.BoxTexts()[1].rfind("cardvault|", 0), 0u);
-  EXPECT_NE(m_ui.BoxTexts()[1].find(folder.Path("missing.mcd") + ": "), std::string::npos)
-      << m_ui.BoxTexts()[1];
-  EXPECT_EQ(m_rig->CardBytes(0), ReadBack(test::RealCard("epsxe000.mcr")));
-
-  // A file longer than any card container is not MC data either; a FIFO is
-  // named with the reason instead of blocking the window.
   std::ofstream(folder.Path("huge.mcd"), std::ios::binary) << std::string(300000, 'M');
   ASSERT_EQ(::mkfifo(folder.Path("fifo.mcd").c_str(), 0600), 0);
-  m_ui.ClearShown();
-  m_ui.QueueFile(folder.Path("huge.mcd"));
-  m_ui.QueueAnswer(Answer::Cancel);
-  m_ui.QueueFile(folder.Path("fifo.mcd"));
-  m_ui.QueueAnswer(Answer::Ok);
-  Run(CMD_UPLOAD_CARD);
-  Run(CMD_UPLOAD_CARD);
-  ASSERT_EQ(m_ui.BoxTexts().size(), 2u);
-  EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|This File is not MC Data.");
-  EXPECT_EQ(m_ui.BoxTexts()[1].rfind("cardvault|", 0), 0u);
-  EXPECT_NE(m_ui.BoxTexts()[1].find(folder.Path("fifo.mcd") + ": "), std::string::npos) << m_ui.BoxTexts()[1];
-  EXPECT_EQ(m_rig->CardBytes(0), ReadBack(test::RealCard("epsxe000.mcr")));
+  struct Row {
+    const char* file;
+    bool not_mc_data; // else: a box naming the file and the reason
+  };
+  constexpr Row ROWS[] = {
+      {"long.mcd", true},
+      {"missing.mcd", false},
+      {"huge.mcd", true},
+      {"fifo.mcd", false},
+  };
+  for (const Row& row : ROWS) {
+    const std::string path = folder.Path(row.file);
+    m_ui.ClearShown();
+    m_ui.QueueFile(path);
+    m_ui.QueueAnswer(row.not_mc_data ? Answer::Cancel : Answer::Ok);
+    Run(CMD_UPLOAD_CARD);
+    ASSERT_EQ(m_ui.BoxTexts().size(), 1u) << row.file;
+    if (row.not_mc_data)
+      EXPECT_EQ(m_ui.BoxTexts()[0], "cardvault|This File is not MC Data.") << row.file;
+    else
+      EXPECT_TRUE(m_ui.BoxTexts()[0].rfind("cardvault|", 0) == 0 &&
+                  m_ui.BoxTexts()[0].find(path + ": ") != std::string::npos)
+          << m_ui.BoxTexts()[0];
+    EXPECT_EQ(m_rig->CardBytes(0), ReadBack(test::RealCard("epsxe000.mcr"))) << row.file;
+  }
 
   // A real card image replaces the card and is listed.
   m_ui.QueueFile(test::RealCard("suikoden2-vmp.mcr"));
@@ -472,14 +460,81 @@ TEST_F(CardWindowTest, UploadOverASaveOfACardThatChangedSaysSoAndListsItAgain) {
 TEST_F(CardWindowTest, StartingWithoutACartridgeShowsCommunicationErrorAndPollsNothing) {
   auto options = test::CardsInSlots("epsxe000.mcr");
   options.faults.no_answer = true;
-  Open(options, 200);
+  CardWindowTiming timing;
+  timing.poll_ms = 5;
+  Open(options, 200, timing);
   EXPECT_EQ(Message(), "Communication Error");
   EXPECT_EQ(m_window->List()->topLevelItemCount(), 0);
   EXPECT_FALSE(m_rig->session.LinkReady());
-  // Two poll periods later the link has not been used.
-  QTest::qWait(2200);
+  // Three poll periods later the link has not been used.
+  const uint64_t ticks = m_window->PollTicks();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->PollTicks() >= ticks + 3; }, 20000));
   EXPECT_EQ(m_rig->rig.link.busy.load(), 0u);
+  EXPECT_FALSE(m_rig->session.LinkReady());
   EXPECT_EQ(Message(), "Communication Error");
+}
+
+// A poll (the screen viewer's, the card change poll) holds the link the
+// moment a command is given: the command stands in line and is carried out
+// once the poll ends, never dropped.
+TEST_F(CardWindowTest, ACommandGivenDuringAPollIsCarriedOutWhenThePollEnds) {
+  struct Row {
+    const char* name;
+    unsigned command;
+  };
+  constexpr Row ROWS[] = {{"Download Card", CMD_DOWNLOAD_CARD}, {"Delete File", CMD_DELETE_FILE}};
+  for (const Row& row : ROWS) {
+    Open(test::CardsInSlots("diablo-japan.mcd"));
+    ASSERT_EQ(m_window->List()->topLevelItemCount(), 3) << row.name;
+    TempFolder folder;
+    Select(0);
+    const std::string name = m_window->Records()[0].Name();
+    m_ui.ClearShown();
+    if (row.command == CMD_DOWNLOAD_CARD)
+      m_ui.QueueFile(folder.Path("card.dat"));
+    else
+      m_ui.QueueAnswer(Answer::Ok); // the delete question
+    auto poll = comms::LinkClaim::TryPoll(m_rig->rig.link);
+    ASSERT_TRUE(poll) << row.name;
+    m_window->Command(row.command);
+    EXPECT_EQ(m_rig->rig.link.waiting.load(), 1u) << row.name << ": in line behind the poll";
+    poll->Release();
+    Settle();
+    if (row.command == CMD_DOWNLOAD_CARD) {
+      EXPECT_EQ(ReadBack(folder.Path("card.dat")), m_rig->CardBytes(0)) << row.name;
+      EXPECT_EQ(Message(), "done.") << row.name;
+      EXPECT_TRUE(m_ui.BoxTexts().empty()) << row.name;
+    } else {
+      EXPECT_EQ(m_ui.BoxTexts().size(), 1u) << row.name << ": the question alone";
+      EXPECT_EQ(m_rig->Files(0).size(), 2u) << row.name;
+      EXPECT_EQ(m_window->List()->topLevelItemCount(), 2) << row.name;
+      for (const auto& file : m_rig->Files(0)) EXPECT_NE(file.name, name) << row.name;
+    }
+  }
+}
+
+// A poll that does not end in time: the command gives up with a message,
+// having changed nothing.
+TEST_F(CardWindowTest, ACommandThatCannotHaveTheLinkSaysSo) {
+  CardWindowTiming timing;
+  timing.claim_wait_ms = 20;
+  Open(test::CardsInSlots("diablo-japan.mcd"), 3000, timing);
+  TempFolder folder;
+  Select(0);
+  const auto card = m_rig->CardBytes(0);
+  auto poll = comms::LinkClaim::TryPoll(m_rig->rig.link);
+  ASSERT_TRUE(poll);
+  m_ui.QueueAnswer(Answer::Ok); // the delete question
+  m_ui.QueueAnswer(Answer::Ok); // the link stayed busy
+  m_window->Command(CMD_DELETE_FILE);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m_ui.BoxTexts().size() == 2; }, 20000));
+  EXPECT_EQ(m_ui.BoxTexts()[1],
+            "cardvault|The link to the cartridge stayed busy: the command was not carried out.");
+  EXPECT_EQ(m_rig->rig.link.waiting.load(), 0u) << "out of line: polls go on";
+  poll->Release();
+  Settle();
+  EXPECT_EQ(m_rig->CardBytes(0), card);
+  EXPECT_EQ(m_window->List()->topLevelItemCount(), 3);
 }
 
 TEST_F(CardWindowTest, ACardChangeIsListedByThePoll) {

@@ -10,13 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "cardvault/app/window_ids.h"
+#include "cardvault/tests/settle_window.h"
 #include "cartsim/pocketstation/kernel_rom.h"
 #include "common/menu_items.h"
 #include "platform/scripted_interactions.h"
@@ -66,13 +71,7 @@ public:
     }
     return false;
   }
-  // Runs the window until no operation holds the link and nothing is queued.
-  void Settle() {
-    RunUntil([this] { return m_rig->rig.link.busy.load() == 0; });
-    m_window->JoinWorker();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-  }
+  void Settle() { test::SettleWindow(*m_window, m_rig->rig.link); }
   void Run(unsigned id) {
     m_window->Command(id);
     Settle();
@@ -90,6 +89,54 @@ public:
     m_rig->WithConsole([&](cartsim::Console&) { word = Device().SerialWord(); });
     return word;
   }
+  // Another program changes the PocketStation's card behind the window's
+  // back: a one-block save named `name` is written, or deleted when there.
+  void AddOrRemoveSave(const std::string& name) {
+    m_rig->WithConsole([&](cartsim::Console& console) {
+      cartsim::MemoryCard& card = *static_cast<cartsim::CardService*>(console.Find(1))->Card(1);
+      const auto files = card.Files();
+      for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].name == name) {
+          ASSERT_EQ(card.DeleteFile(i), cartsim::CardError::None);
+          return;
+        }
+      std::vector<uint8_t> data(8192, 0x5A);
+      data[0] = 'S';
+      data[1] = 'C';
+      ASSERT_EQ(card.WriteFile(std::vector<uint8_t>(name.begin(), name.end()), data),
+                cartsim::CardError::None);
+    });
+  }
+  // Returns while the viewer's thread holds the link for a poll, so that the
+  // command given next meets a poll under way (as a user's often does).
+  void WaitForAPoll() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20); // a hang guard
+    while (m_rig->rig.link.busy.load() != comms::CLAIMED_FOR_POLL) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the viewer does not poll";
+        return;
+      }
+      std::this_thread::yield();
+    }
+  }
+  void RunDuringAPoll(unsigned id) {
+    WaitForAPoll();
+    Run(id);
+  }
+  int ListedRow(const std::string& name) const {
+    for (size_t i = 0; i < m_window->Records().size(); ++i)
+      if (m_window->Records()[i].Name() == name) return static_cast<int>(i);
+    return -1;
+  }
+  PocketViewer* OpenViewer() {
+    Run(CMD_BROWSE_PK);
+    PocketViewer* viewer = m_window->Viewer();
+    if (viewer) {
+      EXPECT_TRUE(RunUntil([&] { return viewer->PollsShown() >= 3; })) << "the viewer polls";
+    }
+    return viewer;
+  }
+
   SerialDialog* OpenSerialDialog() {
     m_window->Command(CMD_SERIAL_ID);
     RunUntil([this] { return m_window->SerialIdDialog() != nullptr; });
@@ -197,16 +244,22 @@ TEST_F(PocketWindowTest, SerialDialogShowsAnEmptyFieldWhenTheQueryFails) {
 }
 
 TEST_F(PocketWindowTest, ScreenViewerShowsTheDisplayLiveWhileTheMainWindowWorks) {
-  Run(CMD_BROWSE_PK);
-  PocketViewer* viewer = m_window->Viewer();
+  Run(CMD_AUTO_CHECK); // off: only Refresh lists the card
+  PocketViewer* viewer = OpenViewer();
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->size(), QSize(192, 192));
-  ASSERT_TRUE(RunUntil([&] { return viewer->PollsShown() >= 3; })) << "the viewer polls";
 
-  // The main window lists while the viewer polls.
-  Run(CMD_REFRESH);
+  // The main window lists while the viewer polls: every Refresh reads the
+  // directory again and shows the card as another program left it.
+  for (int round = 0; round < 30; ++round) {
+    AddOrRemoveSave("BESLEM-99999VIEWER");
+    RunDuringAPoll(CMD_REFRESH);
+    EXPECT_EQ(ListedRow("BESLEM-99999VIEWER") >= 0, round % 2 == 0) << "round " << round;
+    EXPECT_EQ(m_window->Records().size(), m_rig->Files(1).size()) << "round " << round;
+  }
   EXPECT_EQ(Message(), "");
   EXPECT_TRUE(m_rig->session.CardListed());
+  EXPECT_GE(viewer->PollsShown(), 3u);
 
   // Every pixel drawn 6 x 6, dark ones black and light ones grey.
   viewer->StopPolling();
@@ -228,6 +281,36 @@ TEST_F(PocketWindowTest, ScreenViewerShowsTheDisplayLiveWhileTheMainWindowWorks)
   viewer->close();
   RunUntil([&] { return m_window->Viewer() == nullptr; });
   EXPECT_EQ(m_window->Viewer(), nullptr);
+}
+
+// Commands given while the viewer polls wait for the poll under way and are
+// carried out, every one of them: never dropped, never a "stayed busy".
+TEST_F(PocketWindowTest, CommandsWithTheViewerOpenAreCarriedOutEveryTime) {
+  TempFolder folder;
+  PocketViewer* viewer = OpenViewer();
+  ASSERT_NE(viewer, nullptr);
+  const std::string name = "BESLEM-99999DELETE";
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string path = folder.Path("card" + std::to_string(round) + ".dat");
+    m_ui.QueueFile(path);
+    RunDuringAPoll(CMD_DOWNLOAD_CARD);
+    EXPECT_EQ(ReadBack(path), m_rig->CardBytes(1));
+    EXPECT_EQ(Message(), "done.");
+
+    AddOrRemoveSave(name);
+    RunDuringAPoll(CMD_REFRESH);
+    const int row = ListedRow(name);
+    ASSERT_GE(row, 0);
+    m_window->List()->setCurrentItem(m_window->List()->topLevelItem(row));
+    m_ui.QueueAnswer(Answer::Ok);
+    RunDuringAPoll(CMD_DELETE_FILE);
+    EXPECT_EQ(m_rig->Files(1).size(), m_window->Records().size());
+    EXPECT_EQ(ListedRow(name), -1);
+    for (const auto& file : m_rig->Files(1)) EXPECT_NE(file.name, name);
+  }
+  // Only the delete questions were asked.
+  EXPECT_EQ(m_ui.BoxTexts().size(), 40u);
 }
 
 TEST_F(PocketWindowTest, ScreenViewerOpensNotWhenTheFirstReadFails) {

@@ -245,16 +245,5 @@ TEST(PollFaults, ChangesAreReportedOnceAndFailuresAreLinkFailures) {
   EXPECT_FALSE(rig.session.LinkReady());
 }
 
-TEST(LinkClaims, OnlyOneAtATime) {
-  comms::LinkRecord link;
-  auto first = LinkClaim::Try(link);
-  ASSERT_TRUE(first);
-  EXPECT_FALSE(LinkClaim::Try(link));
-  first->Release();
-  EXPECT_EQ(link.busy.load(), 0u);
-  EXPECT_TRUE(LinkClaim::Try(link));
-  EXPECT_EQ(link.busy.load(), 0u); // released as the claim went away
-}
-
 } // namespace
 } // namespace cardvault

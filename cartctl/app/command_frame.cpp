@@ -10,6 +10,7 @@
 #include "cartctl/app/report.h"
 #include "cartctl/core/exit_status.h"
 #include "cartctl/core/output_check.h"
+#include "link/link_claim.h"
 
 namespace cartctl {
 
@@ -20,7 +21,7 @@ int RunClaimed(Context& context, const std::function<base::Status(Context&)>& ru
       settings.transport == comms::Transport::BuiltIn ? settings.card_paths : std::array<std::string, 2>{};
   if (const base::Status free = CheckOutputIsNoCardFile(context.invocation, card_files); !free)
     return Fail(context, free.Failure());
-  auto claim = cardvault::LinkClaim::Try(context.link);
+  auto claim = comms::LinkClaim::Try(context.link);
   if (!claim) return Fail(context, base::Error(base::ErrorCode::Link, "the link is busy"));
   const base::Status status = run(context);
   if (!status) return Fail(context, status.Failure());

@@ -179,8 +179,9 @@ void GrabWindow::OpenManualSnap() { m_manual->Open(); }
 bool GrabWindow::SnapRunning() const { return m_link.busy.load() != 0; }
 
 bool GrabWindow::StartSnap(const SnapRequest* manual) {
-  uint32_t idle = 0;
-  if (!m_link.busy.compare_exchange_strong(idle, 1)) return false;
+  auto claim = comms::LinkClaim::Try(m_link);
+  if (!claim) return false;
+  m_claim.emplace(std::move(*claim));
   m_progress->Start();
   m_worker_running.store(true, std::memory_order_release);
   const std::optional<SnapRequest> request = manual ? std::optional(*manual) : std::nullopt;
@@ -205,7 +206,7 @@ void GrabWindow::FinishSnap(bool ok) {
     ShowPicture();
   }
   m_progress->Stop();
-  m_link.busy = 0;
+  m_claim.reset();
 }
 
 void GrabWindow::ShowPicture() {

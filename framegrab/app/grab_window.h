@@ -7,8 +7,8 @@
 // picture.
 //
 // Snaps run on a worker thread, one at a time: the link record's busy
-// marker is claimed on the UI thread before the worker starts and cleared
-// on the UI thread once the outcome is in. The worker builds the new
+// marker is claimed (comms::LinkClaim) on the UI thread before the worker
+// starts and released on the UI thread once the outcome is in. The worker builds the new
 // picture in a spare buffer; the UI thread swaps it in whole, so painting,
 // saving and copying always see one whole picture.
 
@@ -23,6 +23,7 @@
 
 #include "framegrab/core/picture.h"
 #include "framegrab/core/snap_request.h"
+#include "link/link_claim.h"
 
 class QMenuBar;
 
@@ -97,6 +98,7 @@ private:
   // Written by the worker while it runs, then swapped in by the UI thread.
   std::unique_ptr<SnapBuffers> m_spare;
   std::atomic<bool> m_worker_running{false};
+  std::optional<comms::LinkClaim> m_claim; // held from StartSnap to FinishSnap
 
   QMenuBar* m_menus = nullptr;
   platform::DibView* m_view = nullptr;

@@ -95,10 +95,10 @@ TEST_F(GrabWindowTest, TellsADamagedSettingsFileAtStartAndNamesThePortInTheTitle
   for (const linktest::SettingsFileRow& row : linktest::SETTINGS_FILE_ROWS) {
     const linktest::SettingsFolder folder(row.text);
     m_window.reset();
-    ASSERT_TRUE(comms::ReadRegComms(m_link, 0)) << row.name;
+    ASSERT_TRUE(comms::ReadRegComms(Link(), 0)) << row.name;
     m_ui.ClearShown();
     if (row.damage) m_ui.QueueAnswer(Answer::No);
-    m_window = std::make_unique<GrabWindow>(m_link, m_ui, "");
+    m_window = std::make_unique<GrabWindow>(Link(), m_ui, "");
     if (row.damage) {
       ASSERT_EQ(m_ui.Shown().size(), 1u) << row.name;
       EXPECT_EQ(m_ui.Shown()[0].caption, "framegrab version 0.02") << row.name;
@@ -116,7 +116,7 @@ TEST_F(GrabWindowTest, TellsADamagedSettingsFileAtStartAndNamesThePortInTheTitle
 TEST_F(GrabWindowTest, SettingPortFromTheStartUpBoxChangesThePortInTheTitle) {
   const linktest::SettingsFolder folder(std::string("transport=tcp\nhost=localhost\nbaud=9600\n"));
   m_window.reset();
-  ASSERT_TRUE(comms::ReadRegComms(m_link, 0));
+  ASSERT_TRUE(comms::ReadRegComms(Link(), 0));
   m_ui.QueueAnswer(Answer::Yes);
   const std::string socket = (m_dir / "cartsim.sock").string();
   QTimer::singleShot(0, [&] {
@@ -126,7 +126,7 @@ TEST_F(GrabWindowTest, SettingPortFromTheStartUpBoxChangesThePortInTheTitle) {
     dialog->findChild<QLineEdit*>("socket")->setText(QString::fromStdString(socket));
     dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
   });
-  m_window = std::make_unique<GrabWindow>(m_link, m_ui, "");
+  m_window = std::make_unique<GrabWindow>(Link(), m_ui, "");
   EXPECT_EQ(m_window->windowTitle().toStdString(), "FrameGrab - unix socket " + socket);
   EXPECT_EQ(comms::LoadPortSettings().socket_path, socket);
 }

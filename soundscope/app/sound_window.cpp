@@ -16,6 +16,7 @@
 #include "link/dialog/port_dialog.h"
 #include "link/dialog/port_title.h"
 #include "link/dialog/start_check.h"
+#include "link/link_claim.h"
 #include "platform/application.h"
 #include "platform/fonts.h"
 #include "platform/input_hook.h"
@@ -260,11 +261,11 @@ void SoundWindow::StopPlayback() { m_player.Stop(); }
 // Loading.
 
 void SoundWindow::LoadFromPs() {
-  uint32_t idle = 0;
-  if (!m_link.busy.compare_exchange_strong(idle, 1)) return; // a load runs: ignored
-  // The previous worker has cleared the marker, so it has ended or is about to.
+  auto claim = comms::LinkClaim::Try(m_link);
+  if (!claim) return; // a load runs: ignored
+  // The previous worker has released the link, so it has ended or is about to.
   if (m_worker.joinable()) m_worker.join();
-  m_worker = std::thread([this] {
+  m_worker = std::thread([this, claim = std::move(*claim)]() mutable {
     bool progress_on = false;
     auto result = std::make_shared<base::Result<std::vector<uint8_t>>>(LoadFromConsole(m_link, [&] {
       m_progress->Start();
@@ -272,7 +273,7 @@ void SoundWindow::LoadFromPs() {
     }));
     if (progress_on) m_progress->Stop();
     platform::PostToUi(this, [this, result] { OnLoaded(*result); });
-    m_link.busy = 0;
+    claim.Release();
   });
 }
 

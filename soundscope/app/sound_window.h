@@ -8,8 +8,8 @@
 // In the list: Enter, Space or a double click play the selected sample;
 // 1, 2 and 3 set the pitch to 1024, 2048 and 4096 and play again; S stops.
 //
-// A load from the console runs on a worker claimed through the link
-// record's busy marker; the new image is handed to the UI thread whole and
+// A load from the console runs on a worker inside a claim of the link
+// record's busy marker (comms::LinkClaim); the new image is handed to the UI thread whole and
 // replaces sound memory there, so nothing on the UI thread ever sees it
 // half written.
 

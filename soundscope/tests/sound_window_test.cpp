@@ -135,10 +135,10 @@ TEST_F(SoundscopeWindow, TellsADamagedSettingsFileAtStartAndNamesThePortInTheTit
   for (const linktest::SettingsFileRow& row : linktest::SETTINGS_FILE_ROWS) {
     const linktest::SettingsFolder folder(row.text);
     m_window.reset();
-    ASSERT_TRUE(comms::ReadRegComms(m_link, 0)) << row.name;
+    ASSERT_TRUE(comms::ReadRegComms(Link(), 0)) << row.name;
     m_ui.ClearShown();
     if (row.damage) m_ui.QueueAnswer(Answer::No);
-    m_window = std::make_unique<SoundWindow>(m_link, m_ui, m_sound, "");
+    m_window = std::make_unique<SoundWindow>(Link(), m_ui, m_sound, "");
     if (row.damage) {
       ASSERT_EQ(m_ui.Shown().size(), 1u) << row.name;
       EXPECT_EQ(m_ui.Shown()[0].caption, "soundscope version 0.01") << row.name;
