@@ -46,17 +46,25 @@ int main(int argc, char** argv) {
   }
   cartsim::Server server(*console);
   server.SetIdleTimeout(options->idle_timeout_s * 1000);
+  server.SetFrameDeadline(options->frame_deadline_s * 1000);
+  if (options->beyond_loopback) server.AllowBeyondLoopback();
   if (options->tcp && !server.ListenTcp(options->tcp_host, options->tcp_port, &error)) {
     std::fprintf(stderr, "cartsim: %s\n", error.c_str());
     return 1;
   }
-  if (!options->unix_path.empty() && !server.ListenUnix(options->unix_path, &error)) {
+  if (server.ListensBeyondLoopback())
+    std::fprintf(stderr,
+                 "cartsim: warning: listening on %s:%u, reachable from other computers, with no "
+                 "authentication: anyone who reaches this port can read and write the cards\n",
+                 options->tcp_host.c_str(), server.BoundTcpPort());
+  const std::string& unix_path = options->unix_path;
+  if (!unix_path.empty() && !server.ListenUnix(unix_path, &error)) {
     std::fprintf(stderr, "cartsim: %s\n", error.c_str());
     return 1;
   }
   if (options->tcp)
     std::printf("cartsim: listening on %s:%u\n", options->tcp_host.c_str(), server.BoundTcpPort());
-  if (!options->unix_path.empty()) std::printf("cartsim: listening on %s\n", options->unix_path.c_str());
+  if (!unix_path.empty()) std::printf("cartsim: listening on %s\n", unix_path.c_str());
   std::fflush(stdout);
   s_server = &server;
   std::signal(SIGINT, OnSignal);
