@@ -30,7 +30,8 @@ public:
   static constexpr uint32_t DEFAULT_IDLE_TIMEOUT_MS = 60000;
   // Every frame must arrive whole within this from its first byte; and
   // while a connection waits for a place, a served one that has started no
-  // command for this long gives its place up.
+  // command for this long, or kept a command waiting this long for its
+  // next frame, gives its place up.
   static constexpr uint32_t DEFAULT_FRAME_DEADLINE_MS = 5000;
 
   explicit Server(Console& console);

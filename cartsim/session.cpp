@@ -111,7 +111,7 @@ public:
       m_in.clear();
       m_in_pos = 0;
       FlushAnswer();
-      if (!ReadFrame(comms::WaitRules{m_routine_timeout, {}})) return false;
+      if (!ReadFrame(RoutineWait())) return false;
     }
     return true;
   }
@@ -213,11 +213,28 @@ private:
       if (!RecvRest(b, rules)) return false;
       if (m_silent) return true;
       m_credit += base::LoadU32LE(b);
-      return FlushOutput();
+      const uint64_t sent = m_sent;
+      if (!FlushOutput()) return false;
+      // The PC taking a command's output is still busy with that command.
+      if (m_sent != sent) m_idle_since = Clock::now();
+      return true;
     }
     default:
       return Fail(); // not our protocol
     }
+  }
+
+  // The rules for a routine's wait for the PC's next frame: the routine's
+  // time-out of silence, and, while another connection waits for a place,
+  // no more than a frame deadline (an honest PC answers a routine at once).
+  comms::WaitRules RoutineWait() const {
+    comms::WaitRules rules{m_routine_timeout, {}};
+    if (!m_limits.place_wanted || m_limits.frame_deadline_ms == 0) return rules;
+    const auto yield_from = Clock::now() + std::chrono::milliseconds(m_limits.frame_deadline_ms);
+    rules.stop = [yield_from, &wanted = m_limits.place_wanted] {
+      return Clock::now() >= yield_from && wanted();
+    };
+    return rules;
   }
 
   // The rules for the rest of a frame whose first byte has just come: all
@@ -240,6 +257,7 @@ private:
     Unlocked unlocked(m_lock);
     const IoResult r = m_channel.Read(out, rules);
     if (r == IoResult::Closed) m_dead = true;
+    if (r == IoResult::Cancelled) return Fail(); // a deadline of ours ran out
     return r == IoResult::Ok;
   }
 

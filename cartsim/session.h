@@ -13,15 +13,17 @@ namespace cartsim {
 // How long a connection may keep the console's attention; zeros (the
 // built-in link) mean no limit.
 struct SessionLimits {
-  // From the end of a command (or the connection's start) to the next
-  // command: other frames in between do not count as activity.
+  // From the end of a command (or the connection's start, or the last of
+  // a command's answer taken) to the next command: other frames in between
+  // do not count as activity.
   uint32_t idle_timeout_ms = 0;
   // From the first byte of a frame to its last: a frame that drips in more
   // slowly ends the connection, however short the silences between bytes.
   uint32_t frame_deadline_ms = 0;
-  // Asked while the session waits between commands: true when another
-  // connection waits for a place. A session then gives its place up once
-  // it has gone `frame_deadline_ms` without a command.
+  // Asked while the session waits for the PC: true when another connection
+  // waits for a place. A session then gives its place up once it has gone
+  // `frame_deadline_ms` without a command, or kept a command waiting that
+  // long for the PC's next frame.
   std::function<bool()> place_wanted;
 };
 

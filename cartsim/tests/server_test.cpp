@@ -198,24 +198,62 @@ TEST_F(ServerTest, SilentConnectionsAreClosed) {
   }
 }
 
+// The frame deadline of the tests that hold places.
+constexpr uint32_t FRAME_DEADLINE_MS = 200;
+
 // How a PC that has taken a place goes on holding it without starting a
 // command the console could finish.
-enum class Holding : uint8_t { Silent, DripsOneFrame, TricklesFramesThatStartNothing };
+enum class Holding : uint8_t {
+  Silent,
+  DripsOneFrame,
+  TricklesFramesThatStartNothing,
+  FeedsACommandSlowly,
+};
 
-// Holds until `stop`, or until the server closes the connection; a hang
+// What the PC does first, at once: all but the drip.
+bool StartHolding(Pc& pc, Holding holding) {
+  switch (holding) {
+  case Holding::Silent:
+  case Holding::TricklesFramesThatStartNothing:
+    return true;
+  case Holding::DripsOneFrame:
+    // A data frame of 16384 bytes announced; its bytes follow one by one.
+    return pc.Send({proto::FRAME_DATA, 0x00, 0x40});
+  case Holding::FeedsACommandSlowly:
+    // A write file to slot 0 named "A" of 8192 bytes, whose bytes follow
+    // one frame at a time.
+    return pc.Start(cartsim::CMD_SELECT_SERVICE) && pc.Send({proto::FRAME_ASK_BYTE, cartsim::SERVICE_CARD}) &&
+           pc.Receive(2) == std::vector<uint8_t>{proto::FRAME_ANSWER, 0} && pc.Start(cartsim::CMD_WRITE_FILE) &&
+           pc.Send({proto::FRAME_DATA, 7, 0, 0, 'A', 0, 0x00, 0x20, 0x00, 0x00});
+  }
+  return false;
+}
+
+// Goes on until `stop`, or until the server closes the connection; a hang
 // guard ends it after some ten seconds either way.
 void Hold(Pc& pc, Holding holding, const std::atomic<bool>& stop) {
-  constexpr int STEP_MS = 20;
-  constexpr int STEPS = PC_WAIT_SECONDS * 1000 / STEP_MS;
   if (holding == Holding::Silent) return;
-  // A data frame of 16384 bytes announced, and its bytes sent one by one:
-  // never a silence longer than a step, never the whole frame.
-  if (holding == Holding::DripsOneFrame && !pc.Send({proto::FRAME_DATA, 0x00, 0x40})) return;
-  for (int i = 0; i < STEPS && !stop; ++i) {
-    const bool sent = holding == Holding::DripsOneFrame ? pc.Send({0})
-                                                        : pc.Send({proto::FRAME_RECEIVE, 0, 0, 0, 0});
+  // Never a silence as long as the frame deadline, except for the command
+  // fed slowly: a frame each two deadlines, every frame whole.
+  const int step_ms = holding == Holding::FeedsACommandSlowly ? 2 * FRAME_DEADLINE_MS : 20;
+  const int steps = PC_WAIT_SECONDS * 1000 / step_ms;
+  for (int i = 0; i < steps && !stop; ++i) {
+    bool sent = false;
+    switch (holding) {
+    case Holding::DripsOneFrame:
+      sent = pc.Send({0});
+      break;
+    case Holding::TricklesFramesThatStartNothing:
+      sent = pc.Send({proto::FRAME_RECEIVE, 0, 0, 0, 0});
+      break;
+    case Holding::FeedsACommandSlowly:
+      sent = pc.Send({proto::FRAME_DATA, 1, 0, 0});
+      break;
+    case Holding::Silent:
+      break;
+    }
     if (!sent) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(STEP_MS));
+    std::this_thread::sleep_for(std::chrono::milliseconds(step_ms));
   }
 }
 
@@ -228,15 +266,18 @@ TEST_F(ServerTest, PcsHoldingEveryPlaceKeepANewcomerWaitingNoLongerThanAFrameDea
       {"silent after a command", Holding::Silent},
       {"dripping a frame byte by byte", Holding::DripsOneFrame},
       {"trickling whole frames that start no command", Holding::TricklesFramesThatStartNothing},
+      {"feeding a command slower than a frame deadline", Holding::FeedsACommandSlowly},
   };
   for (const Row& row : ROWS) {
-    // The idle time-out stays long: the frame deadline alone must free a place.
-    StartServer(0, cartsim::Server::DEFAULT_IDLE_TIMEOUT_MS, 200);
+    // The idle time-out stays long and a routine waits ten minutes for its
+    // PC: the frame deadline alone must free a place.
+    StartServer(0, cartsim::Server::DEFAULT_IDLE_TIMEOUT_MS, FRAME_DEADLINE_MS);
     std::vector<std::unique_ptr<Pc>> holders;
     for (size_t i = 0; i < cartsim::Server::MAX_CONNECTIONS; ++i) {
       holders.push_back(std::make_unique<Pc>(Port()));
       // Answered: this one has a place now.
       ASSERT_EQ(holders.back()->Version(), cartsim::DEFAULT_FIRMWARE_VERSION) << row.name << " " << i;
+      ASSERT_TRUE(StartHolding(*holders.back(), row.holding)) << row.name << " " << i;
     }
     std::atomic<bool> stop{false};
     std::vector<std::thread> holding;
@@ -251,6 +292,21 @@ TEST_F(ServerTest, PcsHoldingEveryPlaceKeepANewcomerWaitingNoLongerThanAFrameDea
     holders.clear();
     StopServer();
   }
+}
+
+TEST_F(ServerTest, AnAnswerStillComingOverASlowCableIsNotIdleness) {
+  // Two bytes a second: the version's second byte comes half a second after
+  // its first, when its command has long ended; the idle time-out and the
+  // frame deadline are shorter than that.
+  StartServer(2, 100, 100);
+  Pc pc(Port());
+  ASSERT_TRUE(pc.Start(cartsim::CMD_VERSION));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(pc.Send({proto::FRAME_RECEIVE, 1, 0, 0, 0})) << i;
+    ASSERT_EQ(pc.Receive(4).size(), 4u) << i;
+  }
+  // Busy until that byte went: the next command is served.
+  EXPECT_EQ(pc.Version(), cartsim::DEFAULT_FIRMWARE_VERSION);
 }
 
 TEST_F(ServerTest, ABurstOfPcsBeyondThePlacesAllGetTheirAnswers) {
@@ -288,8 +344,9 @@ TEST(ServerTcp, ListensBeyondLoopbackOnlyWhenAllowed) {
     if (row.allowed) server.AllowBeyondLoopback();
     std::string error;
     EXPECT_EQ(server.ListenTcp(row.host, 0, &error), row.listens) << name << ": " << error;
-    if (!row.listens)
+    if (!row.listens) {
       EXPECT_NE(error.find("--listen-beyond-loopback"), std::string::npos) << name << ": " << error;
+    }
     EXPECT_EQ(server.ListensBeyondLoopback(), row.allowed) << name;
   }
 }
