@@ -223,7 +223,8 @@ bool StartHolding(Pc& pc, Holding holding) {
     // A write file to slot 0 named "A" of 8192 bytes, whose bytes follow
     // one frame at a time.
     return pc.Start(cartsim::CMD_SELECT_SERVICE) && pc.Send({proto::FRAME_ASK_BYTE, cartsim::SERVICE_CARD}) &&
-           pc.Receive(2) == std::vector<uint8_t>{proto::FRAME_ANSWER, 0} && pc.Start(cartsim::CMD_WRITE_FILE) &&
+           pc.Receive(2) == std::vector<uint8_t>{proto::FRAME_ANSWER, 0} &&
+           pc.Start(cartsim::CMD_WRITE_FILE) &&
            pc.Send({proto::FRAME_DATA, 7, 0, 0, 'A', 0, 0x00, 0x20, 0x00, 0x00});
   }
   return false;

@@ -175,7 +175,8 @@ TEST(UnixSocketUser, APrivateFolderIsMadeOrCheckedAndNothingElseIsUsed) {
        "belongs to user 65534, not to you"},
   };
   for (const Row& row : ROWS) {
-    if (std::strcmp(row.name, "another user's") == 0 && geteuid() != 0) continue; // only root gives folders away
+    if (std::strcmp(row.name, "another user's") == 0 && geteuid() != 0)
+      continue; // only root gives folders away
     TempFolder base;
     ASSERT_FALSE(base.Path().empty());
     const std::string folder = base.Path() + "/cartsim-test";
