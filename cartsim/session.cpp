@@ -313,7 +313,8 @@ private:
   // Held while a command runs, let go around every wait (see Unlocked).
   std::unique_lock<std::mutex> m_lock;
   SessionLimits m_limits;
-  // When the last command ended (or the connection started).
+  // When the last command ended, or its answer last went out (or the
+  // connection started): where the idle time-out counts from.
   Clock::time_point m_idle_since;
   bool m_dead = false;
   bool m_silent = false;
