@@ -9,6 +9,7 @@
 #include "cartsim/default_console.h"
 #include "cartsim/server.h"
 #include "cartsim/server_options.h"
+#include "link/socket_path.h"
 
 namespace {
 
@@ -46,17 +47,33 @@ int main(int argc, char** argv) {
   }
   cartsim::Server server(*console);
   server.SetIdleTimeout(options->idle_timeout_s * 1000);
+  server.SetFrameDeadline(options->frame_deadline_s * 1000);
+  if (options->beyond_loopback) server.AllowBeyondLoopback();
   if (options->tcp && !server.ListenTcp(options->tcp_host, options->tcp_port, &error)) {
     std::fprintf(stderr, "cartsim: %s\n", error.c_str());
     return 1;
   }
-  if (!options->unix_path.empty() && !server.ListenUnix(options->unix_path, &error)) {
+  if (server.ListensBeyondLoopback())
+    std::fprintf(stderr,
+                 "cartsim: warning: listening on %s:%u, reachable from other computers, with no "
+                 "authentication: anyone who reaches this port can read and write the cards\n",
+                 options->tcp_host.c_str(), server.BoundTcpPort());
+  const std::string unix_path =
+      options->unix_path == "default" ? comms::DefaultSocketPath() : options->unix_path;
+  // The default socket's folder outside XDG_RUNTIME_DIR is made private to
+  // the user here, or refused when someone else could reach into it.
+  if (!unix_path.empty() && unix_path.substr(0, unix_path.rfind('/')) == comms::PrivateSocketFolder() &&
+      !comms::PreparePrivateFolder(comms::PrivateSocketFolder(), &error)) {
+    std::fprintf(stderr, "cartsim: %s\n", error.c_str());
+    return 1;
+  }
+  if (!unix_path.empty() && !server.ListenUnix(unix_path, &error)) {
     std::fprintf(stderr, "cartsim: %s\n", error.c_str());
     return 1;
   }
   if (options->tcp)
     std::printf("cartsim: listening on %s:%u\n", options->tcp_host.c_str(), server.BoundTcpPort());
-  if (!options->unix_path.empty()) std::printf("cartsim: listening on %s\n", options->unix_path.c_str());
+  if (!unix_path.empty()) std::printf("cartsim: listening on %s\n", unix_path.c_str());
   std::fflush(stdout);
   s_server = &server;
   std::signal(SIGINT, OnSignal);

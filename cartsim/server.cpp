@@ -25,6 +25,57 @@ bool Fail(std::string* error, std::string message) {
   return false;
 }
 
+// Written to the wake pipe when a session ends and its place is free.
+constexpr char PLACE_FREE = 2;
+
+bool IsLoopback(const sockaddr* address) {
+  if (address->sa_family == AF_INET)
+    return (ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr) >> 24) == 127;
+  if (address->sa_family != AF_INET6) return false;
+  const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+  return IN6_IS_ADDR_LOOPBACK(&a) || (IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127);
+}
+
+enum class Occupant : uint8_t { NotSocket, Stale, Live, Unknown };
+
+// What the entry at `path` is: a socket nobody answers on (left by a run
+// that ended without cleaning up) may be replaced, nothing else.
+Occupant LookAt(const std::string& path, int* why) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) {
+    *why = errno;
+    return Occupant::Unknown;
+  }
+  if (!S_ISSOCK(info.st_mode)) return Occupant::NotSocket;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    *why = errno;
+    return Occupant::Unknown;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  *why = errno;
+  close(fd);
+  // A full listen queue (EAGAIN) is a server that is there, too busy.
+  if (connected || *why == EAGAIN || *why == EINPROGRESS) return Occupant::Live;
+  return *why == ECONNREFUSED ? Occupant::Stale : Occupant::Unknown;
+}
+
+std::string WhyNotReplaced(const std::string& path, Occupant occupant, int why) {
+  switch (occupant) {
+  case Occupant::NotSocket:
+    return path + " exists and is not a socket";
+  case Occupant::Live:
+    return "another cartsim is listening on " + path;
+  case Occupant::Stale:
+  case Occupant::Unknown:
+    break;
+  }
+  return "cannot replace " + path + ": " + std::strerror(why);
+}
+
 } // namespace
 
 Server::Server(Console& console) : m_console(console) {
@@ -34,7 +85,11 @@ Server::Server(Console& console) : m_console(console) {
 Server::~Server() {
   Reap(true);
   for (int fd : m_listeners) close(fd);
-  if (!m_unix_path.empty()) unlink(m_unix_path.c_str());
+  // Another program may have put its own socket there since: only ours goes.
+  struct stat info {};
+  if (!m_unix_path.empty() && lstat(m_unix_path.c_str(), &info) == 0 && info.st_dev == m_unix_device &&
+      info.st_ino == m_unix_inode)
+    unlink(m_unix_path.c_str());
   for (int fd : m_wake)
     if (fd >= 0) close(fd);
 }
@@ -50,10 +105,18 @@ bool Server::ListenTcp(const std::string& host, uint16_t port, std::string* erro
     if (error) *error = host + ": " + gai_strerror(rc);
     return false;
   }
+  const bool beyond_loopback = !IsLoopback(found->ai_addr);
+  if (beyond_loopback && !m_beyond_loopback_allowed) {
+    freeaddrinfo(found);
+    if (error)
+      *error = host + " is reachable from other computers, and the link has no authentication; "
+                      "--listen-beyond-loopback listens there all the same";
+    return false;
+  }
   const int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
   const int one = 1;
   if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  const bool ok = fd >= 0 && bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, 8) == 0;
+  const bool ok = fd >= 0 && bind(fd, found->ai_addr, found->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0;
   freeaddrinfo(found);
   if (!ok) {
     if (fd >= 0) close(fd);
@@ -65,6 +128,7 @@ bool Server::ListenTcp(const std::string& host, uint16_t port, std::string* erro
   m_tcp_port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                                  : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
   m_listeners.push_back(fd);
+  m_listens_beyond_loopback = m_listens_beyond_loopback || beyond_loopback;
   return true;
 }
 
@@ -87,28 +151,33 @@ bool Server::ListenUnix(const std::string& path, std::string* error) {
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, made.data(), made.size());
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct stat mine {};
   bool ok = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            chmod(made.c_str(), 0600) == 0 && listen(fd, 8) == 0;
+            chmod(made.c_str(), 0600) == 0 && listen(fd, SOMAXCONN) == 0 && lstat(made.c_str(), &mine) == 0;
   std::string why = ok ? std::string() : "cannot listen on " + path;
-  // Into place, replacing only a stale socket of an earlier run: the old
-  // entry is swapped into the private folder in one step and looked at
-  // there, so nothing can be put in its place between a look and a removal.
+  // Into place, replacing only a stale socket of an earlier run: a socket
+  // that a server still answers on stays. The old entry is looked at, then
+  // swapped into the private folder in one step and looked at again there,
+  // so nothing put in its place between the look and the swap is lost.
   if (ok && renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EEXIST) {
+    int reason = errno;
+    Occupant occupant = reason == EEXIST ? LookAt(path, &reason) : Occupant::Unknown;
+    if (reason != EEXIST && occupant == Occupant::Unknown) {
       ok = false;
-      why = "cannot listen on " + path;
+      errno = reason;
+    } else if (occupant != Occupant::Stale) {
+      ok = false;
+      if (error) *error = WhyNotReplaced(path, occupant, reason);
+      why.clear();
     } else if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
       ok = false;
       why = "cannot replace " + path;
-    } else {
-      struct stat old {};
-      if (lstat(made.c_str(), &old) == 0 && !S_ISSOCK(old.st_mode)) {
-        // Not ours to replace: put it back as it was.
-        renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
-        ok = false;
-        if (error) *error = path + " exists and is not a socket";
-        why.clear();
-      }
+    } else if (occupant = LookAt(made, &reason); occupant != Occupant::Stale) {
+      // Not ours to replace after all: put it back as it was.
+      renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+      ok = false;
+      if (error) *error = WhyNotReplaced(path, occupant, reason);
+      why.clear();
     }
   }
   const int saved = errno;
@@ -120,6 +189,8 @@ bool Server::ListenUnix(const std::string& path, std::string* error) {
     return why.empty() ? false : Fail(error, why);
   }
   m_unix_path = path;
+  m_unix_device = mine.st_dev;
+  m_unix_inode = mine.st_ino;
   m_listeners.push_back(fd);
   return true;
 }
@@ -129,10 +200,19 @@ void Server::Run() {
   std::vector<pollfd> fds;
   for (int fd : m_listeners) fds.push_back({fd, POLLIN, 0});
   fds.push_back({m_wake[0], POLLIN, 0});
-  for (;;) {
+  while (!m_stopping) {
+    // With the waiting line full, new connections stay in the system's
+    // listen queue until a place comes free.
+    const short listen_events = m_waiting_count < MAX_WAITING ? POLLIN : 0;
+    for (size_t i = 0; i + 1 < fds.size(); ++i) fds[i].events = listen_events;
     const int n = poll(fds.data(), fds.size(), 1000);
     if (n < 0 && errno != EINTR) break;
-    if (fds.back().revents & POLLIN) break;
+    if (fds.back().revents & POLLIN) {
+      char bytes[64];
+      while (read(m_wake[0], bytes, sizeof bytes) > 0) {
+      }
+    }
+    if (m_stopping) break;
     for (size_t i = 0; i + 1 < fds.size(); ++i)
       if (fds[i].revents & POLLIN) Accept(fds[i].fd);
     Reap(false);
@@ -141,22 +221,29 @@ void Server::Run() {
 }
 
 void Server::Stop() {
+  m_stopping = true;
+  Wake();
+}
+
+void Server::Wake() {
   if (m_wake[1] < 0) return;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(m_wake[1], &byte, 1);
+  [[maybe_unused]] const ssize_t n = write(m_wake[1], &PLACE_FREE, 1);
 }
 
 void Server::Accept(int listener) {
   const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;
-  Reap(false); // a connection that has ended holds no place
-  std::lock_guard lock(m_mutex);
-  if (m_connections.size() >= MAX_CONNECTIONS) {
-    close(fd);
-    return;
-  }
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // fails harmlessly on Unix sockets
+  {
+    std::lock_guard lock(m_mutex);
+    m_waiting.push_back(fd);
+    m_waiting_count = m_waiting.size();
+  }
+  Reap(false); // serves it at once when a place is free
+}
+
+void Server::StartSession(int fd) {
   // The session owns a duplicate; the server keeps `fd` to shut the socket
   // down at Stop(), and closes it only after the session has ended.
   const int session_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -164,10 +251,15 @@ void Server::Accept(int listener) {
     close(fd);
     return;
   }
+  SessionLimits limits;
+  limits.idle_timeout_ms = m_idle_timeout_ms;
+  limits.frame_deadline_ms = m_frame_deadline_ms;
+  limits.place_wanted = [this] { return m_waiting_count > 0; };
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([this, session_fd, done, idle = m_idle_timeout_ms] {
-    ServeConnection(m_console, session_fd, idle);
+  std::thread thread([this, session_fd, done, limits] {
+    ServeConnection(m_console, session_fd, limits);
     *done = true;
+    Wake();
   });
   m_connections.push_back({fd, std::move(thread), done});
 }
@@ -189,6 +281,16 @@ void Server::Reap(bool all) {
       ++it;
     }
   }
+  if (all) {
+    for (int fd : m_waiting) close(fd);
+    m_waiting.clear();
+  }
+  while (!m_waiting.empty() && m_connections.size() < MAX_CONNECTIONS) {
+    const int fd = m_waiting.front();
+    m_waiting.pop_front();
+    StartSession(fd);
+  }
+  m_waiting_count = m_waiting.size();
 }
 
 } // namespace cartsim

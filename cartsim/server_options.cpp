@@ -1,6 +1,7 @@
 #include "cartsim/server_options.h"
 
 #include "base/integer_text.h"
+#include "cartsim/server.h"
 
 namespace cartsim {
 
@@ -9,10 +10,21 @@ const char* const SERVER_USAGE =
     "Serves a simulated console with its cheat cartridge to the suite's link library.\n"
     "\n"
     "Where it listens:\n"
-    "  --tcp [HOST:]PORT      TCP address (default 127.0.0.1:7540)\n"
-    "  --unix PATH            also listen on a Unix socket\n"
+    "  --tcp [HOST:]PORT      TCP address (default 127.0.0.1:7540); an address other than loopback\n"
+    "                         needs --listen-beyond-loopback\n"
+    "  --listen-beyond-loopback  let --tcp listen where other computers reach it: the link has no\n"
+    "                         authentication, anyone who reaches the port can read and write the cards\n"
+    "  --unix PATH            also listen on a Unix socket (PATH \"default\": the tools' default socket,\n"
+    "                         $XDG_RUNTIME_DIR/cartsim.sock or /tmp/cartsim-UID/cartsim.sock)\n"
     "  --unix-only PATH       listen on a Unix socket only\n"
-    "  --idle-timeout SECONDS close a connection silent that long between commands (default 60, 0 = never)\n"
+    "\n"
+    "Limits (a connection that breaks one is closed; the tools connect again on their next command):\n"
+    "  at most 16 connections are served at once; up to 64 more wait for a place in the order they came\n"
+    "  --idle-timeout SECONDS close a connection that starts no command for that long (default 60,\n"
+    "                         0 = never)\n"
+    "  --frame-deadline SECONDS  each frame must arrive whole within that from its first byte, and a\n"
+    "                         connection gives its place to a waiting one when it has started no command,\n"
+    "                         or kept a command waiting for its next frame, that long (default 5, 1..3600)\n"
     "\n"
     "What the console holds:\n"
     "  --card0 FILE, --card1 FILE   card file of slot 0 / slot 1: a raw image (.mcr .mcd ...), DexDrive "
@@ -44,6 +56,10 @@ const char* const SERVER_USAGE =
     "  --write-file-count N   write file asks for N blocks (0..255) and refuses the file\n"
     "\n"
     "  --help                 this text\n";
+
+// The limits the usage text states.
+static_assert(Server::MAX_CONNECTIONS == 16 && Server::MAX_WAITING == 64);
+static_assert(Server::DEFAULT_IDLE_TIMEOUT_MS == 60000 && Server::DEFAULT_FRAME_DEADLINE_MS == 5000);
 
 namespace {
 
@@ -85,6 +101,13 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       if (!v || v->empty()) return bad(v);
       o.unix_path = *v;
       if (a == "--unix-only") o.tcp = false;
+    } else if (a == "--listen-beyond-loopback") {
+      o.beyond_loopback = true;
+    } else if (a == "--frame-deadline") {
+      const std::string* v = value();
+      const auto n = v ? Number<uint32_t>(*v) : std::nullopt;
+      if (!n || *n == 0 || *n > 3600) return bad(v);
+      o.frame_deadline_s = *n;
     } else if (a == "--idle-timeout") {
       const std::string* v = value();
       const auto n = v ? Number<uint32_t>(*v) : std::nullopt;

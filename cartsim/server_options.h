@@ -15,8 +15,10 @@ struct ServerOptions {
   std::string tcp_host = "127.0.0.1";
   uint16_t tcp_port = 7540;
   bool tcp = true;
-  std::string unix_path; // empty: no Unix socket
+  bool beyond_loopback = false; // --tcp may name an address other than loopback
+  std::string unix_path;        // empty: no Unix socket
   uint32_t idle_timeout_s = 60; // 0: idle connections are never closed
+  uint32_t frame_deadline_s = 5;
   bool help = false;
 };
 

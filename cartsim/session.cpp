@@ -1,11 +1,15 @@
 #include "cartsim/session.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
 
 #include "base/byte_io.h"
 #include "cartsim/firmware.h"
@@ -18,6 +22,11 @@ namespace {
 
 namespace proto = comms::protocol;
 using comms::IoResult;
+using Clock = std::chrono::steady_clock;
+
+// How often a session waiting between commands asks whether its place is
+// wanted.
+constexpr int PLACE_CHECK_MS = 50;
 
 // A routine that queues more output than this without the PC taking it is
 // broken; its command ends.
@@ -47,9 +56,9 @@ private:
 
 class Session final : public FirmwarePort {
 public:
-  Session(Console& console, int fd, uint32_t idle_timeout_ms)
-      : m_console(console), m_channel(fd), m_lock(console.Mutex(), std::defer_lock),
-        m_idle_timeout(idle_timeout_ms) {
+  Session(Console& console, int fd, const SessionLimits& limits)
+      : m_console(console), m_channel(fd), m_lock(console.Mutex(), std::defer_lock), m_limits(limits),
+        m_idle_since(Clock::now()) {
     std::lock_guard lock(m_console.Mutex());
     m_drop_after = m_console.faults.drop_after;
     m_bytes_per_second = m_console.faults.bytes_per_second;
@@ -59,10 +68,11 @@ public:
     Firmware firmware(m_console);
     while (!m_dead) {
       if (!m_next) {
-        // Between commands a connection that says nothing for the idle
-        // time is closed: a PC that went away without a word (a half-open
-        // connection) must not keep one of the server's places forever.
-        if (!ReadFrame(comms::WaitRules{m_idle_timeout, {}})) break;
+        // Between commands a connection that starts no command for the
+        // idle time is closed: a PC that went away without a word (a
+        // half-open connection), or one that only trickles frames that
+        // start nothing, must not keep one of the server's places forever.
+        if (!AwaitCommandFrame() || !ReadFrame(comms::WaitRules{})) break;
         continue;
       }
       const PendingCommand command = *m_next;
@@ -81,6 +91,7 @@ public:
         }
       }
       m_lock.unlock();
+      m_idle_since = Clock::now();
     }
     std::lock_guard lock(m_console.Mutex());
     firmware.Disconnect();
@@ -100,7 +111,7 @@ public:
       m_in.clear();
       m_in_pos = 0;
       FlushAnswer();
-      if (!ReadFrame(comms::WaitRules{m_routine_timeout, {}})) return false;
+      if (!ReadFrame(RoutineWait())) return false;
     }
     return true;
   }
@@ -131,11 +142,45 @@ private:
     m_rate_start_bytes = m_sent;
   }
 
-  // Reads and handles one frame. False when the connection is over or the
-  // wait ran out.
-  bool ReadFrame(const comms::WaitRules& rules) {
+  // Waits for the first byte of a frame between commands. False when the
+  // connection is to end: the idle time has run out since the last command,
+  // or another connection waits for a place and this one has gone a frame
+  // deadline without a command.
+  bool AwaitCommandFrame() {
+    Unlocked unlocked(m_lock);
+    const auto idle_end = m_limits.idle_timeout_ms == 0
+                              ? Clock::time_point::max()
+                              : m_idle_since + std::chrono::milliseconds(m_limits.idle_timeout_ms);
+    const auto yield_from = m_idle_since + std::chrono::milliseconds(m_limits.frame_deadline_ms);
+    for (;;) {
+      const auto now = Clock::now();
+      if (now >= idle_end) return false;
+      int slice = 1000;
+      if (m_limits.place_wanted && m_limits.frame_deadline_ms != 0) {
+        if (now >= yield_from && m_limits.place_wanted()) return false;
+        slice = PLACE_CHECK_MS;
+      }
+      if (idle_end != Clock::time_point::max()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idle_end - now).count() + 1;
+        slice = static_cast<int>(std::min<long long>(slice, left));
+      }
+      // Frames that start nothing come and go here without resetting the
+      // clocks above.
+      if (m_channel.HasInput()) return true;
+      pollfd p{m_channel.Fd(), POLLIN, 0};
+      const int n = poll(&p, 1, slice);
+      if (n < 0 && errno != EINTR) return false;
+      if (n > 0) return true; // a byte, or the end of the connection: the read tells
+    }
+  }
+
+  // Reads and handles one frame, whose first byte is waited for under
+  // `rules`; the rest must follow within the frame deadline. False when the
+  // connection is over or the wait ran out.
+  bool ReadFrame(const comms::WaitRules& first_byte) {
     uint8_t type = 0;
-    if (!Recv({&type, 1}, rules)) return false;
+    if (!Recv({&type, 1}, first_byte)) return false;
+    const comms::WaitRules rules = RestOfFrame(first_byte);
     switch (type) {
     case proto::FRAME_COMMAND: {
       uint8_t b[2];
@@ -168,11 +213,36 @@ private:
       if (!RecvRest(b, rules)) return false;
       if (m_silent) return true;
       m_credit += base::LoadU32LE(b);
-      return FlushOutput();
+      const uint64_t sent = m_sent;
+      if (!FlushOutput()) return false;
+      // The PC taking a command's output is still busy with that command.
+      if (m_sent != sent) m_idle_since = Clock::now();
+      return true;
     }
     default:
       return Fail(); // not our protocol
     }
+  }
+
+  // The rules for a routine's wait for the PC's next frame: the routine's
+  // time-out of silence, and, while another connection waits for a place,
+  // no more than a frame deadline (an honest PC answers a routine at once).
+  comms::WaitRules RoutineWait() const {
+    comms::WaitRules rules{m_routine_timeout, {}};
+    if (!m_limits.place_wanted || m_limits.frame_deadline_ms == 0) return rules;
+    const auto yield_from = Clock::now() + std::chrono::milliseconds(m_limits.frame_deadline_ms);
+    rules.stop = [yield_from, &wanted = m_limits.place_wanted] {
+      return Clock::now() >= yield_from && wanted();
+    };
+    return rules;
+  }
+
+  // The rules for the rest of a frame whose first byte has just come: all
+  // of it within the frame deadline, counted from now.
+  comms::WaitRules RestOfFrame(const comms::WaitRules& first_byte) const {
+    if (m_limits.frame_deadline_ms == 0) return first_byte;
+    const auto end = Clock::now() + std::chrono::milliseconds(m_limits.frame_deadline_ms);
+    return comms::WaitRules{m_limits.frame_deadline_ms, [end] { return Clock::now() >= end; }};
   }
 
   // The rest of a frame whose type byte has arrived: a wait that runs out
@@ -187,6 +257,7 @@ private:
     Unlocked unlocked(m_lock);
     const IoResult r = m_channel.Read(out, rules);
     if (r == IoResult::Closed) m_dead = true;
+    if (r == IoResult::Cancelled) return Fail(); // a deadline of ours ran out
     return r == IoResult::Ok;
   }
 
@@ -241,7 +312,10 @@ private:
   comms::Channel m_channel;
   // Held while a command runs, let go around every wait (see Unlocked).
   std::unique_lock<std::mutex> m_lock;
-  uint32_t m_idle_timeout = 0;
+  SessionLimits m_limits;
+  // When the last command ended, or its answer last went out (or the
+  // connection started): where the idle time-out counts from.
+  Clock::time_point m_idle_since;
   bool m_dead = false;
   bool m_silent = false;
   bool m_in_routine = false;
@@ -264,8 +338,8 @@ private:
 
 } // namespace
 
-void ServeConnection(Console& console, int fd, uint32_t idle_timeout_ms) {
-  Session session(console, fd, idle_timeout_ms);
+void ServeConnection(Console& console, int fd, const SessionLimits& limits) {
+  Session session(console, fd, limits);
   session.Serve();
 }
 

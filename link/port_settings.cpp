@@ -10,6 +10,7 @@
 
 #include "base/file_io.h"
 #include "base/integer_text.h"
+#include "link/socket_path.h"
 
 namespace comms {
 
@@ -70,11 +71,7 @@ std::string EnvOr(const char* name) {
 
 } // namespace
 
-std::string PortSettings::DefaultSocketPath() {
-  const std::string runtime = EnvOr("XDG_RUNTIME_DIR");
-  if (!runtime.empty() && runtime.size() + 14 <= MAX_SOCKET_PATH) return runtime + "/cartsim.sock";
-  return "/tmp/cartsim-" + std::to_string(getuid()) + ".sock";
-}
+std::string PortSettings::DefaultSocketPath() { return comms::DefaultSocketPath(); }
 
 namespace {
 

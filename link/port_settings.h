@@ -65,7 +65,8 @@ struct COMMS_API PortSettings {
 
   bool operator==(const PortSettings&) const = default;
 
-  // $XDG_RUNTIME_DIR/cartsim.sock, or /tmp/cartsim-<uid>.sock without it.
+  // $XDG_RUNTIME_DIR/cartsim.sock, or /tmp/cartsim-<uid>/cartsim.sock (a
+  // folder private to the user, made by cartsim) without it.
   static std::string DefaultSocketPath();
 };
 

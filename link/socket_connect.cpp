@@ -118,6 +118,21 @@ bool FinishConnect(int fd, Clock::time_point deadline, std::string& reason) {
   }
 }
 
+// Whether the server at the other end of the connected Unix socket `fd`
+// runs as `user` or as root.
+bool ServedBy(int fd, uid_t user, std::string& reason) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+    reason = std::string("cannot tell which user runs the server: ") + std::strerror(errno);
+    return false;
+  }
+  if (peer.uid == 0 || peer.uid == user) return true;
+  reason = "the server there runs as user " + std::to_string(peer.uid) + ", not as you (user " +
+           std::to_string(user) + "), and is not talked to";
+  return false;
+}
+
 } // namespace
 
 int ConnectTcp(const std::string& host, uint16_t port, uint32_t timeout_ms, std::string& error) {
@@ -151,6 +166,10 @@ int ConnectTcp(const std::string& host, uint16_t port, uint32_t timeout_ms, std:
 }
 
 int ConnectUnix(const std::string& path, uint32_t timeout_ms, std::string& error) {
+  return ConnectUnixServedBy(path, geteuid(), timeout_ms, error);
+}
+
+int ConnectUnixServedBy(const std::string& path, uid_t user, uint32_t timeout_ms, std::string& error) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof address.sun_path) {
@@ -168,12 +187,22 @@ int ConnectUnix(const std::string& path, uint32_t timeout_ms, std::string& error
   // A server whose queue is full answers EAGAIN: tried again until the
   // deadline instead of waiting in the kernel with no limit.
   for (;;) {
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
-    std::string reason = std::strerror(errno);
-    if (errno == EINPROGRESS && FinishConnect(fd, deadline, reason)) return fd;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN || MillisecondsLeft(deadline) == 0) {
-      if (errno == EAGAIN) reason = "the server takes no more connections";
+    std::string reason;
+    bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int failed = connected ? 0 : errno;
+    if (!connected) {
+      reason = std::strerror(failed);
+      connected = failed == EINPROGRESS && FinishConnect(fd, deadline, reason);
+    }
+    if (connected) {
+      if (ServedBy(fd, user, reason)) return fd;
+      error = "cannot connect to " + path + ": " + reason;
+      close(fd);
+      return -1;
+    }
+    if (failed == EINTR) continue;
+    if (failed != EAGAIN || MillisecondsLeft(deadline) == 0) {
+      if (failed == EAGAIN) reason = "the server takes no more connections";
       error = "cannot connect to " + path + ": " + reason;
       close(fd);
       return -1;

@@ -12,6 +12,9 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   std::string error;
   const auto o = cartsim::ParseServerOptions(Args{"--tcp",
                                                   "0.0.0.0:9000",
+                                                  "--listen-beyond-loopback",
+                                                  "--frame-deadline",
+                                                  "7",
                                                   "--unix",
                                                   "/tmp/s",
                                                   "--card1",
@@ -52,6 +55,8 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   EXPECT_EQ(o->tcp_host, "0.0.0.0");
   EXPECT_EQ(o->tcp_port, 9000);
   EXPECT_TRUE(o->tcp);
+  EXPECT_TRUE(o->beyond_loopback);
+  EXPECT_EQ(o->frame_deadline_s, 7u);
   EXPECT_EQ(o->unix_path, "/tmp/s");
   EXPECT_EQ(o->console.card_paths[1], "c.mcd");
   EXPECT_FALSE(o->console.card_inserted[0]);
@@ -89,6 +94,7 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   EXPECT_EQ(state->console.pocket_state_path, "pk.state");
   const auto ipv6 = cartsim::ParseServerOptions(Args{"--tcp", "[::1]:7541"}, &error);
   ASSERT_TRUE(ipv6);
+  EXPECT_FALSE(ipv6->beyond_loopback);
   EXPECT_EQ(ipv6->tcp_host, "::1");
   EXPECT_EQ(ipv6->tcp_port, 7541);
 
@@ -101,6 +107,8 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
       {"--unavailable", "256"},
       {"--drop-after", "0"},
       {"--rate", "0"},
+      {"--frame-deadline", "0"},
+      {"--frame-deadline", "3601"},
       {"--pocketstation", "2"},
       {"--error-status", "0"},
       {"--directory-count", "40000"},
