@@ -40,8 +40,8 @@ using base::CARD_BLOCK_SIZE;
 using base::CARD_FRAME_SIZE;
 using base::CARD_FRAMES;
 using base::CARD_SIZE;
-inline constexpr size_t CARD_DATA_BLOCKS = base::CARD_BLOCKS - 1;
-inline constexpr size_t CARD_MAX_NAME_LENGTH = 20;
+using base::CARD_DATA_BLOCKS;
+inline constexpr size_t CARD_MAX_NAME_LENGTH = base::CARD_SAVE_NAME_LENGTH;
 
 // Byte 0 of a directory frame (bytes 1-3 are zero).
 enum class DirState : uint8_t {
