@@ -48,11 +48,10 @@ int main(int argc, char** argv) {
     ok = Report(cardfile::StoreCardFile(out + name, cardfile::CardFile{container, card->card, {}, {}})) && ok;
   }
   ok = Report(cardfile::StoreCardFile(out + "resigned.vmp", *unsigned_card)) && ok;
-  for (const auto& [name, format] :
-       {std::pair{std::string("save.mxd"), cardfile::SaveFormat::NameHeader},
-        std::pair{std::string("save.mcs"), cardfile::SaveFormat::Mcs},
-        std::pair{std::string("save.srm"), cardfile::SaveFormat::Headerless},
-        std::pair{std::string("save.psv"), cardfile::SaveFormat::Psv}}) {
+  for (const auto& [name, format] : {std::pair{std::string("save.mxd"), cardfile::SaveFormat::NameHeader},
+                                     std::pair{std::string("save.mcs"), cardfile::SaveFormat::Mcs},
+                                     std::pair{std::string("save.srm"), cardfile::SaveFormat::Headerless},
+                                     std::pair{std::string("save.psv"), cardfile::SaveFormat::Psv}}) {
     ok = Report(base::WriteFileAtomically(out + name, cardfile::WriteSaveFile(format, save->save))) && ok;
   }
   return ok ? 0 : 1;

@@ -25,15 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "base/card_geometry.h"
 #include "base/error.h"
 #include "cardfile/save_container.h"
-#include "base/card_geometry.h"
 #include "cardvault/core/copy_plan.h"
 #include "cardvault/core/directory_record.h"
 #include "cardvault/core/listed_save.h"
 #include "cardvault/core/report.h"
-#include "cardvault/core/save_header.h"
 #include "cardvault/core/save_file.h"
+#include "cardvault/core/save_header.h"
 #include "link/comms.h"
 
 namespace cardvault {

@@ -8,7 +8,8 @@ namespace cardvault {
 
 base::Status CardSession::OpenConnection() {
   CardCommand version(m_link, "version query");
-  if (!comms::SendMarvexComm(m_link, comms::CMD_VERSION)) return version.LinkError("no answer to the command");
+  if (!comms::SendMarvexComm(m_link, comms::CMD_VERSION))
+    return version.LinkError("no answer to the command");
   const auto firmware = version.ReceiveWord();
   if (!firmware) return firmware.Failure();
   if (*firmware < MIN_FIRMWARE_VERSION) {
@@ -17,7 +18,8 @@ base::Status CardSession::OpenConnection() {
     return version.LinkError("expected firmware version 0035 or later, found " + found);
   }
   CardCommand select(m_link, "select service");
-  if (!comms::SendMarvexComm(m_link, comms::CMD_SELECT_SERVICE)) return select.LinkError("no answer to the command");
+  if (!comms::SendMarvexComm(m_link, comms::CMD_SELECT_SERVICE))
+    return select.LinkError("no answer to the command");
   const auto taken = comms::SendByte(m_link, comms::SERVICE_CARD);
   if (!taken) return select.LinkError("no answer to the service number");
   if (*taken != 0) return select.LinkError("the card service is not available");

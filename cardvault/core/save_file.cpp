@@ -15,7 +15,8 @@ base::Error NotSaveFile(const std::string& detail) {
 // The size test alone: 54 + n x 8192 bytes, n from 0 to 15 (no data is
 // refused by the content test).
 bool SizeFits(size_t size) {
-  return size >= cardfile::NAME_HEADER_SIZE && size - cardfile::NAME_HEADER_SIZE <= base::CARD_DATA_BLOCKS * base::CARD_BLOCK_SIZE &&
+  return size >= cardfile::NAME_HEADER_SIZE &&
+         size - cardfile::NAME_HEADER_SIZE <= base::CARD_DATA_BLOCKS * base::CARD_BLOCK_SIZE &&
          (size - cardfile::NAME_HEADER_SIZE) % base::CARD_BLOCK_SIZE == 0;
 }
 
@@ -25,7 +26,8 @@ base::Result<SaveFileView> CheckSaveFile(std::span<const uint8_t> file) {
   if (!SizeFits(file.size()))
     return NotSaveFile("expected 54 + n x 8192 bytes with n from 1 to 15, found " +
                        std::to_string(file.size()) + " bytes");
-  if (file.size() == cardfile::NAME_HEADER_SIZE) return NotSaveFile("expected at least one block, found none");
+  if (file.size() == cardfile::NAME_HEADER_SIZE)
+    return NotSaveFile("expected at least one block, found none");
   const auto header = file.first(cardfile::NAME_HEADER_SIZE);
   const auto nul = std::find(header.begin(), header.end(), uint8_t{0});
   if (nul == header.end())
@@ -53,7 +55,8 @@ UploadPlan PlanDecoded(cardfile::ReadSave read, const std::vector<DirectoryRecor
                        uint32_t used_blocks) {
   const std::string what = std::string(cardfile::SaveFormatName(read.format)) + ": ";
   const auto& blocks = read.save.blocks;
-  if (blocks.empty() || blocks.size() % base::CARD_BLOCK_SIZE != 0 || blocks.size() > base::CARD_DATA_BLOCKS * base::CARD_BLOCK_SIZE)
+  if (blocks.empty() || blocks.size() % base::CARD_BLOCK_SIZE != 0 ||
+      blocks.size() > base::CARD_DATA_BLOCKS * base::CARD_BLOCK_SIZE)
     return NotMcData(what + "expected 1 to 15 whole blocks of 8192 bytes, found " +
                      std::to_string(blocks.size()) + " bytes");
   if (used_blocks + blocks.size() / base::CARD_BLOCK_SIZE > base::CARD_DATA_BLOCKS) {

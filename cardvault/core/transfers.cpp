@@ -146,10 +146,9 @@ base::Status CardSession::WriteFileSequence(uint8_t slot, const SaveFileView& sa
     std::string word;
     common::FormatHex(*status, 4, word);
     const std::string_view meaning = StatusWordMeaning(*status);
-    return base::Error(base::ErrorCode::Refused, "write file: the card refused the save " + save.name +
-                                                     " (status word " + word +
-                                                     (meaning.empty() ? "" : ": " + std::string(meaning)) +
-                                                     "); nothing was written");
+    return base::Error(base::ErrorCode::Refused,
+                       "write file: the card refused the save " + save.name + " (status word " + word +
+                           (meaning.empty() ? "" : ": " + std::string(meaning)) + "); nothing was written");
   }
   // Exactly the file's own blocks are sent, or nothing: a cartridge that
   // asks for another count gets no data.
@@ -178,8 +177,8 @@ base::Status CardSession::WriteReplacing(uint8_t slot, const SaveFileView& save,
   if (save.name.size() > base::CARD_SAVE_NAME_LENGTH)
     return base::Error(base::ErrorCode::Unsupported,
                        "write file: the card holds save names of at most " +
-                           std::to_string(base::CARD_SAVE_NAME_LENGTH) + " characters, " + save.name + " has " +
-                           std::to_string(save.name.size()) + "; nothing was sent");
+                           std::to_string(base::CARD_SAVE_NAME_LENGTH) + " characters, " + save.name +
+                           " has " + std::to_string(save.name.size()) + "; nothing was sent");
   if (replaces) {
     if (auto s = Track(DeleteSequence(slot, *replaces)); !s) return s;
     if (deleted) *deleted = true;

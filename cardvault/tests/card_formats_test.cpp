@@ -71,7 +71,8 @@ TEST(SaveFormats, EverySaveDownloadsAndUploadsInEveryFormat) {
           folder.Path(format == cardfile::SaveFormat::Headerless ? listing.records[i].Name() + ".srm"
                                                                  : std::to_string(i) + file_name);
       const std::string name = listing.records[i].Name();
-      ASSERT_TRUE(rig.session.DownloadFile(0, *ListedAt(listing.records, static_cast<uint8_t>(i)), path)) << what;
+      ASSERT_TRUE(rig.session.DownloadFile(0, *ListedAt(listing.records, static_cast<uint8_t>(i)), path))
+          << what;
       const auto bytes = ReadBack(path);
       const auto data = rig.FileData(0, i);
       if (format == cardfile::SaveFormat::NameHeader) {

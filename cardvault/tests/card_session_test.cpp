@@ -91,7 +91,8 @@ TEST_P(CardSessionOnRealCards, DownloadsAndReuploadsMatchByteForByte) {
       ASSERT_EQ(saves.back().size(), cardfile::NAME_HEADER_SIZE + data.size());
       const auto header = test::NameHeaderOf(listing.records[i].Name());
       EXPECT_TRUE(std::equal(header.begin(), header.end(), saves.back().begin())) << row.file;
-      EXPECT_TRUE(std::equal(data.begin(), data.end(), saves.back().begin() + cardfile::NAME_HEADER_SIZE)) << row.file;
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), saves.back().begin() + cardfile::NAME_HEADER_SIZE))
+          << row.file;
     }
 
     // The card image over an empty card in slot 1 gives the same card.

@@ -75,7 +75,8 @@ constexpr OperationCase OPERATIONS[] = {
 // The chosen save of slot 0 deleted, replaced by a one-block save of its
 // name, downloaded or its icon exported to `path`, or copied to slot 1.
 base::Status Perform(SessionRig& rig, Operation operation, const ListedSave& chosen,
-                     const std::vector<DirectoryRecord>& listed, bool* deleted, const std::string& path = {}) {
+                     const std::vector<DirectoryRecord>& listed, bool* deleted,
+                     const std::string& path = {}) {
   auto claim = LinkClaim::Try(rig.rig.link);
   if (operation == Operation::Delete) return rig.session.DeleteFile(0, chosen);
   if (operation == Operation::Download) return rig.session.DownloadFile(0, chosen, path);
@@ -191,7 +192,8 @@ TEST(StaleListing, ChangesThatLeaveTheChosenSaveWhereItWasDoNotStopTheDelete) {
       // chose, newer.
       {"its data written again in place",
        [](auto& service, const auto& listed) {
-         service.Card(0)->MutableBytes()[(listed[2].FirstBlock() + 1) * base::CARD_BLOCK_SIZE + 0x200] ^= 0xFF;
+         service.Card(0)->MutableBytes()[(listed[2].FirstBlock() + 1) * base::CARD_BLOCK_SIZE + 0x200] ^=
+             0xFF;
        }},
   };
   for (const OperationCase& op : OPERATIONS) {

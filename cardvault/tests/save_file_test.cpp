@@ -139,7 +139,8 @@ TEST(UploadPlans, DecodedSavesMeetTheChecksOfTheSaveFile) {
       {"no SC, no space", no_magic, "/x/BASLUS-00002", 13, UploadVerdict::NotMcData},
       {"no SC", no_magic, "/x/BASLUS-00002", 0, UploadVerdict::NotMcData},
       {"no name at all", blocks, "", 0, UploadVerdict::NotMcData},
-      {"sixteen blocks", std::vector<uint8_t>(16 * base::CARD_BLOCK_SIZE, 'S'), "/x/B", 0, UploadVerdict::NotMcData},
+      {"sixteen blocks", std::vector<uint8_t>(16 * base::CARD_BLOCK_SIZE, 'S'), "/x/B", 0,
+       UploadVerdict::NotMcData},
       {"no format", std::vector<uint8_t>(100, 'S'), "/x/B.mcs", 0, UploadVerdict::NotMcData},
       {"nothing", {}, "/x/B.psv", 0, UploadVerdict::NotMcData},
   };

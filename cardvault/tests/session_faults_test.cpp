@@ -183,7 +183,8 @@ TEST(TransferFaults, AnUnwritablePlaceIsAMessageBoxWithPathAndReason) {
   ASSERT_FALSE(listing.records.empty());
   const std::string path = "/nonexistent-folder/card.dat";
   for (const base::Status& status :
-       {rig.session.DownloadCard(0, path), rig.session.DownloadFile(0, *ListedAt(listing.records, uint8_t{0}), path),
+       {rig.session.DownloadCard(0, path),
+        rig.session.DownloadFile(0, *ListedAt(listing.records, uint8_t{0}), path),
         rig.session.ExportIcon(0, *ListedAt(listing.records, uint8_t{0}), path)}) {
     ASSERT_FALSE(status);
     EXPECT_EQ(status.Failure().Code(), base::ErrorCode::Io);
@@ -275,8 +276,8 @@ TEST(TransferFaults, ASaveTheCardRefusesIsARefusalWithItsReason) {
       base::Status status;
       {
         auto claim = LinkClaim::Try(rig.rig.link);
-        status = rig.session.UploadFile(0, SaveFileView{row.name, std::span(file).subspan(cardfile::NAME_HEADER_SIZE)},
-                                        std::nullopt);
+        status = rig.session.UploadFile(
+            0, SaveFileView{row.name, std::span(file).subspan(cardfile::NAME_HEADER_SIZE)}, std::nullopt);
       }
       ASSERT_FALSE(status) << what;
       EXPECT_EQ(status.Failure().Code(), row.code) << what << ": " << status.Failure().Message();
@@ -295,7 +296,8 @@ TEST(TransferFaults, ASaveTheCardRefusesIsARefusalWithItsReason) {
   const std::string longest(20, 'B');
   const auto file = OneBlockSave(longest);
   auto claim = LinkClaim::Try(rig.rig.link);
-  ASSERT_TRUE(rig.session.UploadFile(0, SaveFileView{longest, std::span(file).subspan(cardfile::NAME_HEADER_SIZE)}, std::nullopt));
+  ASSERT_TRUE(rig.session.UploadFile(
+      0, SaveFileView{longest, std::span(file).subspan(cardfile::NAME_HEADER_SIZE)}, std::nullopt));
   EXPECT_EQ(rig.Files(0).back().name, longest);
 }
 

@@ -37,10 +37,10 @@
 namespace cartsim {
 
 using base::CARD_BLOCK_SIZE;
+using base::CARD_DATA_BLOCKS;
 using base::CARD_FRAME_SIZE;
 using base::CARD_FRAMES;
 using base::CARD_SIZE;
-using base::CARD_DATA_BLOCKS;
 inline constexpr size_t CARD_MAX_NAME_LENGTH = base::CARD_SAVE_NAME_LENGTH;
 
 // Byte 0 of a directory frame (bytes 1-3 are zero).
