@@ -25,6 +25,7 @@ enum class ErrorCode : uint8_t {
   BadValue,    // a value given by the user or a caller is out of range
   Unsupported, // a valid layout this system does not handle
   SameFile,    // an output would overwrite the input it comes from
+  Changed,     // what was listed (a card's directory) changed since: nothing was done
   Refused,     // the other end said no (a status word, a refused service)
   Link,        // the link to the cartridge failed
 };

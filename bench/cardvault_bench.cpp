@@ -61,7 +61,7 @@ void DownloadCard(benchmark::State& state, linktest::Way way) {
     if (!session.DownloadCard(0, path)) state.SkipWithError("download failed");
   }
   std::remove(path.c_str());
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(CARD_SIZE));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(base::CARD_SIZE));
 }
 BENCHMARK_CAPTURE(DownloadCard, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DownloadCard, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
@@ -79,7 +79,7 @@ void UploadCard(benchmark::State& state, linktest::Way way) {
   for (auto _ : state) {
     if (!session.UploadCard(0, image)) state.SkipWithError("upload failed");
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(CARD_SIZE));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(base::CARD_SIZE));
 }
 BENCHMARK_CAPTURE(UploadCard, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(UploadCard, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
@@ -94,13 +94,13 @@ void CopyToOtherSlot(benchmark::State& state, linktest::Way way) {
     state.SkipWithError("listing failed");
     return;
   }
-  const DirectoryRecord& record = listing.records[0];
-  if (!session.CopyFile(0, 0, record.Name(), 1, std::nullopt)) state.SkipWithError("first copy failed");
+  const ListedSave source{0, listing.records[0]};
+  if (!session.CopyFile(0, source, 1, std::nullopt)) state.SkipWithError("first copy failed");
   for (auto _ : state) {
-    const CopyPlan plan = PlanCopy(record, session.Survey(1));
-    if (!session.CopyFile(0, 0, record.Name(), 1, plan.replaces)) state.SkipWithError("copy failed");
+    const CopyPlan plan = PlanCopy(source.record, session.Survey(1));
+    if (!session.CopyFile(0, source, 1, plan.replaces)) state.SkipWithError("copy failed");
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(BLOCK_SIZE));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(base::CARD_BLOCK_SIZE));
 }
 BENCHMARK_CAPTURE(CopyToOtherSlot, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CopyToOtherSlot, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
@@ -120,18 +120,18 @@ void OverwriteSave(benchmark::State& state, linktest::Way way, bool guarded) {
   // The new save goes into the block the old one left: its number and its
   // record stay what the listing says.
   const ListedSave chosen{7, listing.records[7]};
-  std::vector<uint8_t> data(BLOCK_SIZE, 0x5A);
+  std::vector<uint8_t> data(base::CARD_BLOCK_SIZE, 0x5A);
   data[0] = 'S';
   data[1] = 'C';
   const SaveFileView save{chosen.record.Name(), data};
   for (auto _ : state) {
     const base::Status status = guarded ? session.UploadFile(0, save, chosen)
-                                : session.DeleteFile(0, chosen.number)
+                                : session.DeleteFileUnchecked(0, chosen.number)
                                     ? session.UploadFile(0, save, std::nullopt)
                                     : base::Status(base::Error(base::ErrorCode::Link, "delete"));
     if (!status) state.SkipWithError("overwrite failed");
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(BLOCK_SIZE));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(base::CARD_BLOCK_SIZE));
 }
 BENCHMARK_CAPTURE(OverwriteSave, BuiltIn, linktest::Way::BuiltIn, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OverwriteSave, BuiltInUnguarded, linktest::Way::BuiltIn, false)

@@ -112,25 +112,4 @@ std::vector<uint8_t> WritePsvSave(const SaveFile& save) {
   return out;
 }
 
-std::string PsvFileName(std::string_view save_name) {
-  // The PS3's own export name: the first 12 characters (region and product
-  // code), the rest as upper-case hexadecimal, then ".PSV". A byte among
-  // the first 12 that cannot stand in a file name ('/', a control byte,
-  // anything beyond ASCII) is written as hexadecimal too, so the name is
-  // always one plain file name.
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  std::string name;
-  for (size_t i = 0; i < save_name.size(); ++i) {
-    const auto byte = static_cast<uint8_t>(save_name[i]);
-    const bool plain = i < 12 && byte > 0x20 && byte < 0x7F && byte != '/' && byte != '\\';
-    if (plain) {
-      name += static_cast<char>(byte);
-    } else {
-      name += HEX[byte >> 4];
-      name += HEX[byte & 0x0F];
-    }
-  }
-  return name + ".PSV";
-}
-
 } // namespace cardfile

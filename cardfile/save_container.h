@@ -13,6 +13,7 @@
 // A save's blocks are whole 8192-byte blocks, 1 to 15 of them, the first
 // starting "SC".
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,6 +25,9 @@
 namespace cardfile {
 
 enum class SaveFormat : uint8_t { NameHeader, Mcs, Psv, Headerless };
+
+// The suite's own save file's header: the name, its NUL, zeros.
+inline constexpr size_t NAME_HEADER_SIZE = 54;
 
 struct SaveFile {
   std::string name;            // the card file name's bytes, at most 20
@@ -62,10 +66,5 @@ std::vector<uint8_t> WriteSaveFile(SaveFormat format, const SaveFile& save);
 // from its product code on ("sotn0-BASLUS-00067DRAX00.srm" gives
 // "BASLUS-00067DRAX00"), else its first 20 bytes.
 std::string SaveNameFromFileName(std::string_view path);
-
-// The file name a PS3 gives an exported save of that card file name: the
-// first 12 characters, the rest in upper-case hexadecimal, then ".PSV"
-// ("BASLUS-01105SYSTEM" gives "BASLUS-0110553595354454D.PSV").
-std::string PsvFileName(std::string_view save_name);
 
 } // namespace cardfile

@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/card_geometry.h"
 #include "base/error.h"
 #include "cardfile/save_container.h"
 
 namespace cardfile {
 
-inline constexpr size_t NAME_HEADER_SIZE = 54;
 inline constexpr size_t MCS_HEADER_SIZE = 128;
 inline constexpr size_t PSV_HEADER_SIZE = 0x84;
-inline constexpr size_t MAX_SAVE_BLOCKS = 15;
+inline constexpr size_t MAX_SAVE_BLOCKS = base::CARD_DATA_BLOCKS;
 
 // Whether `bytes` are, by their size and magics, a file of that format.
 bool LooksLikeNameHeaderSave(std::span<const uint8_t> bytes);

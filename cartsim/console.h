@@ -43,6 +43,9 @@ struct Faults {
   uint32_t bytes_per_second = 0;
   // Non-zero: commands that end with a status word answer this word instead.
   uint16_t error_status = 0;
+  // Non-zero: error_status replaces the status word of this card command
+  // alone (a directory read that fails after a good card status).
+  uint8_t error_status_command = 0;
   // Every block checksum sent by the PC counts as wrong.
   bool bad_checksum = false;
   // The display mode query reports a display far larger than the frame

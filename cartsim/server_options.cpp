@@ -2,6 +2,7 @@
 
 #include "base/integer_text.h"
 #include "cartsim/server.h"
+#include "link/commands.h"
 
 namespace cartsim {
 
@@ -49,6 +50,7 @@ const char* const SERVER_USAGE =
     "  --drop-after N         close each connection after sending N data bytes\n"
     "  --rate N               send at most N data bytes per second (a slow cable)\n"
     "  --error-status HEX     card commands end with this status word\n"
+    "  --error-command HEX    only card command HEX (11..1F) ends with the --error-status word\n"
     "  --bad-checksum         every block checksum counts as wrong\n"
     "  --huge-display         the display mode query reports 65535 x 65535, 24-bit\n"
     "  --directory-count N    read directory reports N records (-32768..32767)\n"
@@ -172,6 +174,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       const auto n = v ? Number<uint16_t>(*v, 16) : std::nullopt;
       if (!n || *n == 0) return bad(v);
       o.console.faults.error_status = *n;
+    } else if (a == "--error-command") {
+      const std::string* v = value();
+      const auto n = v ? Number<uint8_t>(*v, 16) : std::nullopt;
+      if (!n || *n < comms::FIRST_SERVICE_CODE) return bad(v);
+      o.console.faults.error_status_command = *n;
     } else if (a == "--bad-checksum") {
       o.console.faults.bad_checksum = true;
     } else if (a == "--huge-display") {

@@ -4,7 +4,7 @@
 Usage: check_written.py WRITER FORMATS_DIR OUT_DIR
 Runs WRITER (write_samples) into OUT_DIR, then examines every file it wrote
 with the functions of FORMATS_DIR/verify.py (signatures, DexDrive header
-copies, PSV fields, PS3 file names) and psxcard.py (directory, chains,
+copies, PSV fields) and psxcard.py (directory, chains,
 checksums). verify.py's own checks of the fixtures are not run: only its
 imports, constants and functions are taken from it.
 Exit status: 0 all good, 1 a check failed, 77 python's 'cryptography'
@@ -107,9 +107,7 @@ def main():
     # Saves.
     blocks = rd(os.path.join(formats, 'rawsave', 'suikoden2-BASLUS-00958GS2-7.srm'))
     name = 'BASLUS-00958GS2-7'
-    psv_name = v['ps3_export_name'](name)
-    check(os.path.exists(os.path.join(out, psv_name)), 'the PS3 file name %s' % psv_name)
-    p = rd(os.path.join(out, psv_name))
+    p = rd(os.path.join(out, 'save.psv'))
     h = v['psv_fields'](p)
     check(h['magic'] == b'\0VSP' and h['zero4'] == bytes(4) and h['x38'] == 0x14 and h['type'] == 1, 'psv: magic, 0x38, type')
     check(h['offset'] == 0x84 and h['x48'] == 0x200 and h['x5c'] == 0x2000 and h['x60'] == 0x9003, 'psv: constants')

@@ -267,15 +267,6 @@ TEST(SaveFile, Names) {
       {"x-BAslus-00067DRAX00-tail.srm", "x-BAslus-00067DRAX00"},
   };
   for (const Name& n : NAMES) EXPECT_EQ(SaveNameFromFileName(n.path), n.name) << n.path;
-
-  constexpr Name PSV_NAMES[] = {
-      {"BASLUS-01105SYSTEM", "BASLUS-0110553595354454D.PSV"},
-      {"BASLUS-00958GS2-7", "BASLUS-009584753322D37.PSV"},
-      {"BISLPS-01300TEKKEN-3", "BISLPS-0130054454B4B454E2D33.PSV"},
-      {"SHORT", "SHORT.PSV"},
-      {"../etc/passwd", "..2Fetc2Fpassw64.PSV"},
-  };
-  for (const Name& n : PSV_NAMES) EXPECT_EQ(PsvFileName(n.path), n.name) << n.path;
 }
 
 } // namespace

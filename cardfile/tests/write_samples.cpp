@@ -5,7 +5,7 @@
 //   card.mcr card.gme card.vmp card.vgs   gme/gt-26537.gme's card; the .gme keeps
 //                                         its comments, the .vmp and .vgs are new files
 //   resigned.vmp                          vmp/suikoden2-nosig.vmp written back
-//   save.mxd save.mcs save.srm NAME.PSV   rawsave/suikoden2-BASLUS-00958GS2-7.srm
+//   save.mxd save.mcs save.srm save.psv   rawsave/suikoden2-BASLUS-00958GS2-7.srm
 
 #include <cstdio>
 #include <string>
@@ -48,11 +48,10 @@ int main(int argc, char** argv) {
     ok = Report(cardfile::StoreCardFile(out + name, cardfile::CardFile{container, card->card, {}, {}})) && ok;
   }
   ok = Report(cardfile::StoreCardFile(out + "resigned.vmp", *unsigned_card)) && ok;
-  for (const auto& [name, format] :
-       {std::pair{std::string("save.mxd"), cardfile::SaveFormat::NameHeader},
-        std::pair{std::string("save.mcs"), cardfile::SaveFormat::Mcs},
-        std::pair{std::string("save.srm"), cardfile::SaveFormat::Headerless},
-        std::pair{cardfile::PsvFileName(save->save.name), cardfile::SaveFormat::Psv}}) {
+  for (const auto& [name, format] : {std::pair{std::string("save.mxd"), cardfile::SaveFormat::NameHeader},
+                                     std::pair{std::string("save.mcs"), cardfile::SaveFormat::Mcs},
+                                     std::pair{std::string("save.srm"), cardfile::SaveFormat::Headerless},
+                                     std::pair{std::string("save.psv"), cardfile::SaveFormat::Psv}}) {
     ok = Report(base::WriteFileAtomically(out + name, cardfile::WriteSaveFile(format, save->save))) && ok;
   }
   return ok ? 0 : 1;

@@ -45,9 +45,9 @@ base::Result<std::vector<uint8_t>> ReadChosenFile(const std::string& path, size_
 }
 
 // The refusal of a delete, an overwrite or a copy whose card changed since
-// it was listed (the only BadValue failures of those operations).
+// it was listed.
 bool ChangedSinceListed(const base::Status& status) {
-  return !status && status.Failure().Code() == base::ErrorCode::BadValue;
+  return !status && status.Failure().Code() == base::ErrorCode::Changed;
 }
 
 } // namespace
@@ -474,9 +474,9 @@ void CardWindow::DownloadFile() {
   if (!claim) return;
   const auto path = AskFile(messages::SAVE_DATA_TITLE, "", true);
   if (!path) return;
-  const std::string name = m_records[static_cast<size_t>(row)].Name();
-  RunWorker(std::move(*claim), true, [this, slot = m_slot, row, name, path = *path] {
-    return ReportOf(m_session.DownloadFile(slot, static_cast<uint8_t>(row), name, path));
+  const ListedSave chosen{static_cast<uint8_t>(row), m_records[static_cast<size_t>(row)]};
+  RunWorker(std::move(*claim), true, [this, slot = m_slot, chosen, path = *path] {
+    return ReportOf(m_session.DownloadFile(slot, chosen, path));
   });
 }
 
@@ -496,9 +496,9 @@ void CardWindow::DownloadIcon() {
   if (!claim) return;
   const auto path = AskFile(messages::ICON_TITLE, "", true);
   if (!path) return;
-  const DirectoryRecord record = m_records[static_cast<size_t>(row)];
-  RunWorker(std::move(*claim), false, [this, slot = m_slot, record, path = *path] {
-    return ReportOf(m_session.ExportIcon(slot, record, path));
+  const ListedSave chosen{static_cast<uint8_t>(row), m_records[static_cast<size_t>(row)]};
+  RunWorker(std::move(*claim), false, [this, slot = m_slot, chosen, path = *path] {
+    return ReportOf(m_session.ExportIcon(slot, chosen, path));
   });
 }
 
@@ -508,7 +508,7 @@ void CardWindow::UploadFile() {
   auto box = [this](std::string_view text, platform::Buttons buttons) {
     return m_ui.MessageBox(this, std::string(messages::CAPTION), std::string(text), buttons);
   };
-  if (m_used_blocks >= DATA_BLOCKS) {
+  if (m_used_blocks >= base::CARD_DATA_BLOCKS) {
     box(messages::NOT_ENOUGH_SPACE, platform::Buttons::Ok);
     return;
   }
@@ -598,7 +598,7 @@ void CardWindow::CopyToOtherSlot() {
     return;
   RunWorker(std::move(*claim), true, [this, slot = m_slot, row, record, replaces = plan.replaces] {
     bool deleted = false;
-    const base::Status status = m_session.CopyFile(slot, static_cast<uint8_t>(row), record.Name(),
+    const base::Status status = m_session.CopyFile(slot, ListedSave{static_cast<uint8_t>(row), record},
                                                    static_cast<uint8_t>(1 - slot), replaces, &deleted);
     // A new listing surveys the other slot again: after a copy, and after
     // a failure that already deleted the save being replaced.

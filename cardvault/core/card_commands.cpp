@@ -7,6 +7,35 @@
 
 namespace cardvault {
 
+std::string_view StatusWordMeaning(uint16_t status) {
+  switch (status & comms::STATUS_FAILED_MASK) {
+  case comms::STATUS_NO_CARD:
+    return "no card in the slot";
+  case comms::STATUS_BAD_ARGUMENT:
+    return "a slot, file number or range the card does not have";
+  case comms::STATUS_BAD_CHECKSUM:
+    return "the data arrived with a wrong checksum";
+  case comms::STATUS_NO_SPACE:
+    return "not enough space on the card";
+  case comms::STATUS_BAD_NAME:
+    return "a name the card cannot hold";
+  case comms::STATUS_NAME_EXISTS:
+    return "a save of that name is already on the card";
+  case comms::STATUS_NOT_FORMATTED:
+    return "the card is not formatted";
+  case comms::STATUS_BROKEN_FILE:
+    return "the save's blocks on the card are damaged";
+  case comms::STATUS_STORAGE_FAILED:
+    return "the cartridge could not read or write the card's file";
+  case comms::STATUS_NOT_POCKETSTATION:
+    return "not a PocketStation";
+  case comms::STATUS_BAD_LENGTH:
+    return "a length the card does not take";
+  default:
+    return {};
+  }
+}
+
 base::Error CardCommand::LinkError(const std::string& detail) const {
   return base::Error(base::ErrorCode::Link, std::string(m_what) + ": " + detail);
 }
@@ -62,7 +91,7 @@ base::Status CardCommand::ReceiveBlock(std::span<uint8_t> buffer) {
 base::Status CardCommand::ReceiveStatus() {
   const auto status = ReceiveWord();
   if (!status) return status.Failure();
-  if ((*status & 0xFF00) != 0) {
+  if ((*status & comms::STATUS_FAILED_MASK) != 0) {
     std::string hex;
     common::FormatHex(*status, 4, hex);
     std::string message = std::string(m_what) + ": expected status word 00xx, found " + hex;

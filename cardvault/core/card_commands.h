@@ -1,7 +1,7 @@
 #pragma once
 
-// Cartridge command codes the card manager sends, and the checked steps
-// every card command is made of.
+// The checked steps every card command is made of (the command codes, status
+// bits and status words are link/commands.h's).
 //
 // Every card command (service 1, codes from 0x11) sends the slot byte right
 // after its code. Most end with a status word whose non-zero high byte is a
@@ -15,32 +15,18 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "link/commands.h"
 #include "link/comms.h"
 
 namespace cardvault {
 
-inline constexpr uint8_t CMD_SELECT_SERVICE = 0x01;
-inline constexpr uint8_t CMD_LEAVE_SERVICE = 0x02;
-inline constexpr uint8_t CMD_VERSION = 0x0F;
-inline constexpr uint8_t CMD_CARD_STATUS = 0x11;
-inline constexpr uint8_t CMD_CHANGE_POLL = 0x13;
-inline constexpr uint8_t CMD_READ_CARD_MEMORY = 0x14;
-inline constexpr uint8_t CMD_WRITE_CARD_MEMORY = 0x15;
-inline constexpr uint8_t CMD_END_CARD_WRITE = 0x16;
-inline constexpr uint8_t CMD_READ_FILE = 0x18;
-inline constexpr uint8_t CMD_WRITE_FILE = 0x19;
-inline constexpr uint8_t CMD_DELETE_FILE = 0x1A;
-inline constexpr uint8_t CMD_READ_DIRECTORY = 0x1C;
-inline constexpr uint8_t CMD_POCKET_QUERY = 0x1F;
-
-inline constexpr uint8_t CARD_SERVICE = 1;
+// The oldest firmware whose card service the card manager knows.
 inline constexpr uint16_t MIN_FIRMWARE_VERSION = 0x35;
 
-// Card status bits.
-inline constexpr uint16_t CARD_PRESENT = 0x0001;
-inline constexpr uint16_t CARD_LISTABLE = 0x0002;
-// Change poll bits that mean the card in the slot changed.
-inline constexpr uint16_t CARD_CHANGED_MASK = 0xC4;
+// What a failing status word (its high byte) means, in words for a
+// message ("a save of that name is already on the card"); empty for a
+// word this system does not know.
+std::string_view StatusWordMeaning(uint16_t status);
 
 // One command's exchanges over the link, each turned into a Status.
 class CardCommand {

@@ -25,14 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "base/card_geometry.h"
 #include "base/error.h"
 #include "cardfile/save_container.h"
-#include "cardvault/core/card_layout.h"
 #include "cardvault/core/copy_plan.h"
 #include "cardvault/core/directory_record.h"
 #include "cardvault/core/listed_save.h"
 #include "cardvault/core/report.h"
 #include "cardvault/core/save_file.h"
+#include "cardvault/core/save_header.h"
 #include "link/comms.h"
 #include "link/link_claim.h"
 
@@ -77,11 +78,14 @@ public:
   // copy), leaving the flags of the slot being managed as they are.
   SlotSurvey Survey(uint8_t slot);
 
-  // File `number` (of the last listing, named `name`) into a save file at
-  // `path`, replaced whole only once everything arrived. The file's format
-  // follows its name (cardfile::SaveFormatForName): any name without one
-  // of those extensions gets the 54-byte save file.
-  base::Status DownloadFile(uint8_t slot, uint8_t number, const std::string& name, const std::string& path);
+  // The listed save `chosen` into a save file at `path`, replaced whole
+  // only once everything arrived. The directory is read again first: when
+  // file `chosen.number` is no longer that save (StillListed), nothing is
+  // read or written and the download fails with Changed saying what
+  // changed. The file's format follows its name
+  // (cardfile::SaveFormatForName): any name without one of those
+  // extensions gets the 54-byte save file.
+  base::Status DownloadFile(uint8_t slot, const ListedSave& chosen, const std::string& path);
   // The whole card into a card file at `path`, the same way, in the
   // container its name asks for (cardfile::ContainerForName; a raw image
   // for any other name).
@@ -90,39 +94,42 @@ public:
   // `replaces` first. Before that delete the directory is read again
   // (without icons): when file `replaces->number` is no longer that save
   // (StillListed), nothing is sent that changes the card, and the upload
-  // fails with BadValue saying what changed. `deleted` (when given) tells
-  // whether the delete went through.
+  // fails with Changed saying what changed. A name longer than the card
+  // holds (base::CARD_SAVE_NAME_LENGTH) fails with Unsupported before
+  // anything is sent; a card that refuses the save (asks for no blocks)
+  // fails with Refused and the status word's reason. `deleted` (when
+  // given) tells whether the delete went through.
   base::Status UploadFile(uint8_t slot, const SaveFileView& save, std::optional<ListedSave> replaces,
                           bool* deleted = nullptr);
   base::Status UploadFile(uint8_t slot, const cardfile::SaveFile& save, std::optional<ListedSave> replaces,
                           bool* deleted = nullptr) {
     return UploadFile(slot, ViewOf(save), std::move(replaces), deleted);
   }
-  // Copies file `number` of `from_slot`'s last listing, named `name`, to the
-  // card in `to_slot`: reads it whole first, lists `to_slot` again, then
-  // deletes the save of the same name there when `replaces` (PlanCopy's)
-  // says one is to be replaced, then writes it. A target that no longer
-  // matches the plan (a save of that name came or went, no room, no card)
-  // fails with BadValue before anything on it changes, as does a failure
-  // while reading; `deleted` (when given) tells whether the delete went
-  // through.
-  base::Status CopyFile(uint8_t from_slot, uint8_t number, const std::string& name, uint8_t to_slot,
+  // Copies the listed save `source` of `from_slot` to the card in
+  // `to_slot`: checks that `source.number` still names it (StillListed,
+  // Changed when not), reads it whole, lists `to_slot` again, then deletes
+  // the save of the same name there when `replaces` (PlanCopy's) says one
+  // is to be replaced, then writes it. A target that no longer matches the
+  // plan (a save of that name came or went, no room, no card) fails with
+  // Changed before anything on it changes, as does a failure while
+  // reading; `deleted` (when given) tells whether the delete went through.
+  base::Status CopyFile(uint8_t from_slot, const ListedSave& source, uint8_t to_slot,
                         std::optional<uint8_t> replaces, bool* deleted = nullptr);
   // Writes a checked card image over the whole card.
   base::Status UploadCard(uint8_t slot, std::span<const uint8_t> image);
   // Deletes the save `chosen` from the last listing: reads the directory
   // again first and sends the delete only when file `chosen.number` is
-  // still that save; otherwise fails with BadValue saying what changed and
+  // still that save; otherwise fails with Changed saying what changed and
   // that nothing was deleted.
   base::Status DeleteFile(uint8_t slot, const ListedSave& chosen);
   // Deletes file `number` as the card numbers its files now, unchecked: for
   // a number the user read from a listing, with nothing to compare it with.
-  base::Status DeleteFile(uint8_t slot, uint8_t number);
-  // The icon frames of the file of `record` as the bytes of a BMP file
-  // (MakeIconBmp).
-  base::Result<std::vector<uint8_t>> ReadIconBmp(uint8_t slot, const DirectoryRecord& record);
-  // The icon frames of the file of `record` as a BMP file at `path`.
-  base::Status ExportIcon(uint8_t slot, const DirectoryRecord& record, const std::string& path);
+  base::Status DeleteFileUnchecked(uint8_t slot, uint8_t number);
+  // The icon frames of the listed save `chosen` as the bytes of a BMP file
+  // (MakeIconBmp), checked as DownloadFile checks its save.
+  base::Result<std::vector<uint8_t>> ReadIconBmp(uint8_t slot, const ListedSave& chosen);
+  // The same icon as a BMP file at `path`.
+  base::Status ExportIcon(uint8_t slot, const ListedSave& chosen, const std::string& path);
   // Leaves the card service (when the window closes); the result is not examined.
   void LeaveService();
 
@@ -132,11 +139,11 @@ public:
   void MarkCardUnlisted() { m_card_listed = false; }
 
 private:
-  // Card status, then the directory when the card can be listed.
+  // Card status, then the directory when the card can be listed; a
+  // directory read that ends with a failing status word is a Refused error.
   struct CardDirectory {
     bool present = false;  // status bit 0
-    bool listable = false; // status bit 1 and no failing high byte
-    bool read = false;     // the directory came with a good status
+    bool listable = false; // status bit 1 and no failing high byte: the records were read
     std::vector<DirectoryRecord> records;
   };
   base::Result<CardDirectory> ReadCardDirectory(uint8_t slot);
@@ -147,7 +154,7 @@ private:
   base::Status LoadIcons(uint8_t slot, const std::vector<DirectoryRecord>& records,
                          std::vector<IconHeader>& icons);
   base::Status DeleteSequence(uint8_t slot, uint8_t number);
-  // The directory of `slot` read again: fails with BadValue ("the card
+  // The directory of `slot` read again: fails with Changed ("the card
   // changed since it was listed: ...; " and `outcome`) unless file
   // `chosen.number` is still `chosen`. A link failure is one as ever.
   base::Status StillListed(uint8_t slot, const ListedSave& chosen, const std::string& outcome);

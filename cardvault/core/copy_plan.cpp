@@ -1,6 +1,7 @@
 #include "cardvault/core/copy_plan.h"
 
-#include "cardvault/core/card_layout.h"
+#include "base/card_geometry.h"
+#include "cardvault/core/listed_save.h"
 
 namespace cardvault {
 
@@ -10,17 +11,11 @@ CopyPlan PlanCopy(const DirectoryRecord& source, const SlotSurvey& target) {
     plan.verdict = CopyVerdict::NoCard;
     return plan;
   }
-  if (target.used_blocks + source.BlockCount() > DATA_BLOCKS) {
+  if (target.used_blocks + source.BlockCount() > base::CARD_DATA_BLOCKS) {
     plan.verdict = CopyVerdict::NotEnoughSpace;
     return plan;
   }
-  const std::string name = source.Name();
-  for (size_t j = 0; j < target.records.size() && j < MAX_FILES; ++j) {
-    if (target.records[j].Name() == name) {
-      plan.replaces = static_cast<uint8_t>(j);
-      break;
-    }
-  }
+  plan.replaces = NumberOf(source.Name(), target.records);
   return plan;
 }
 

@@ -28,7 +28,7 @@ enum class CopyVerdict {
 };
 struct CopyPlan {
   CopyVerdict verdict = CopyVerdict::Ok;
-  std::optional<uint8_t> replaces; // file number of a save of the same name on the target
+  std::optional<uint8_t> replaces; // file number of the save of the same name on the target (NumberOf)
 };
 
 // The plan for copying the save of `source` onto the card `target`

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "base/byte_io.h"
-#include "cardvault/core/card_layout.h"
+#include "base/card_geometry.h"
+#include "cardvault/core/save_header.h"
 
 namespace cardvault {
 namespace {
@@ -27,7 +28,7 @@ uint32_t DirectoryRecord::Size() const { return base::LoadU32LE(&bytes[RECORD_SI
 
 uint32_t DirectoryRecord::FirstBlock() const { return base::LoadU32LE(&bytes[RECORD_FIRST_BLOCK]); }
 
-uint32_t DirectoryRecord::BlockCount() const { return Size() / BLOCK_SIZE; }
+uint32_t DirectoryRecord::BlockCount() const { return Size() / base::CARD_BLOCK_SIZE; }
 
 uint8_t DirectoryRecord::IconFlag() const { return bytes[RECORD_HEADER + HEADER_ICON_FLAG]; }
 

@@ -18,6 +18,7 @@ namespace cardvault {
 
 inline constexpr size_t DIRECTORY_RECORD_SIZE = 128;
 inline constexpr size_t RECORD_NAME_SIZE = 24;
+inline constexpr size_t RECORD_NAME_LENGTH = RECORD_NAME_SIZE - 1; // the longest name a record carries
 inline constexpr size_t RECORD_SIZE_FIELD = 24;
 inline constexpr size_t RECORD_FIRST_BLOCK = 28;
 inline constexpr size_t RECORD_HEADER = 32;

@@ -1,7 +1,7 @@
 #include "cardvault/core/icon.h"
 
 #include "base/byte_io.h"
-#include "cardvault/core/card_layout.h"
+#include "cardvault/core/save_header.h"
 
 namespace cardvault {
 

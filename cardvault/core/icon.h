@@ -1,6 +1,6 @@
 #pragma once
 
-// Save icons: the palette and 4-bit frames of a save header (card_layout.h)
+// Save icons: the palette and 4-bit frames of a save header (save_header.h)
 // turned into bitmap pictures.
 //
 // Icon BMP (little-endian): a 14-byte file header ("BM", file size

@@ -1,5 +1,7 @@
 #include "cardvault/core/listed_save.h"
 
+#include "base/card_geometry.h"
+
 namespace cardvault {
 namespace {
 
@@ -18,6 +20,12 @@ std::optional<ListedSave> ListedAt(const std::vector<DirectoryRecord>& records,
   return ListedSave{*number, records[*number]};
 }
 
+std::optional<uint8_t> NumberOf(const std::string& name, const std::vector<DirectoryRecord>& records) {
+  for (size_t j = 0; j < records.size() && j < base::CARD_DATA_BLOCKS; ++j)
+    if (records[j].Name() == name) return static_cast<uint8_t>(j);
+  return std::nullopt;
+}
+
 std::optional<std::string> ChangeOf(const ListedSave& chosen, const std::vector<DirectoryRecord>& records) {
   const std::string name = chosen.record.Name();
   const bool taken = chosen.number < records.size();
@@ -30,9 +38,7 @@ std::optional<std::string> ChangeOf(const ListedSave& chosen, const std::vector<
              Place(chosen.record) + ")";
     }
   }
-  std::optional<size_t> moved;
-  for (size_t j = 0; j < records.size() && !moved; ++j)
-    if (records[j].Name() == name) moved = j;
+  const std::optional<uint8_t> moved = NumberOf(name, records);
   std::string what = moved ? "the save named " + name + " is number " + std::to_string(*moved) + " now"
                            : "the save named " + name + " is gone";
   if (taken)

@@ -24,6 +24,10 @@ struct ListedSave {
 std::optional<ListedSave> ListedAt(const std::vector<DirectoryRecord>& records,
                                    std::optional<uint8_t> number);
 
+// The file number of the first save named `name` in `records` (a card holds
+// one save of a name; a directory that repeats one is taken at its first).
+std::optional<uint8_t> NumberOf(const std::string& name, const std::vector<DirectoryRecord>& records);
+
 // Nothing when file `chosen.number` of `records` (a card's directory as read
 // now) is still the chosen save: the same name, first block and size.
 // Otherwise what changed, in words for a message ("the save named X is

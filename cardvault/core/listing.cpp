@@ -8,7 +8,8 @@ namespace cardvault {
 
 base::Status CardSession::OpenConnection() {
   CardCommand version(m_link, "version query");
-  if (!comms::SendMarvexComm(m_link, CMD_VERSION)) return version.LinkError("no answer to the command");
+  if (!comms::SendMarvexComm(m_link, comms::CMD_VERSION))
+    return version.LinkError("no answer to the command");
   const auto firmware = version.ReceiveWord();
   if (!firmware) return firmware.Failure();
   if (*firmware < MIN_FIRMWARE_VERSION) {
@@ -17,8 +18,9 @@ base::Status CardSession::OpenConnection() {
     return version.LinkError("expected firmware version 0035 or later, found " + found);
   }
   CardCommand select(m_link, "select service");
-  if (!comms::SendMarvexComm(m_link, CMD_SELECT_SERVICE)) return select.LinkError("no answer to the command");
-  const auto taken = comms::SendByte(m_link, CARD_SERVICE);
+  if (!comms::SendMarvexComm(m_link, comms::CMD_SELECT_SERVICE))
+    return select.LinkError("no answer to the command");
+  const auto taken = comms::SendByte(m_link, comms::SERVICE_CARD);
   if (!taken) return select.LinkError("no answer to the service number");
   if (*taken != 0) return select.LinkError("the card service is not available");
   const auto reply = select.ReceiveByte();
@@ -35,7 +37,7 @@ base::Status CardSession::LoadIcons(uint8_t slot, const std::vector<DirectoryRec
     const auto frame = FirstFrameOf(records[i]);
     if (!frame) return frame.Failure();
     CardCommand read(m_link, "read card memory");
-    if (auto s = read.Start(CMD_READ_CARD_MEMORY, slot); !s) return s;
+    if (auto s = read.Start(comms::CMD_READ_CARD_MEMORY, slot); !s) return s;
     if (auto s = read.Word(*frame); !s) return s;
     if (auto s = read.DWord(ICON_HEADER_READ); !s) return s;
     if (!comms::RecBlock(m_link, icons[i])) return read.LinkError("receiving an icon failed");
@@ -49,32 +51,32 @@ base::Status CardSession::LoadIcons(uint8_t slot, const std::vector<DirectoryRec
 base::Result<CardSession::CardDirectory> CardSession::ReadCardDirectory(uint8_t slot) {
   CardDirectory found;
   CardCommand card_status(m_link, "card status");
-  if (auto s = card_status.Start(CMD_CARD_STATUS, slot); !s) return s.Failure();
+  if (auto s = card_status.Start(comms::CMD_CARD_STATUS, slot); !s) return s.Failure();
   const auto status = card_status.ReceiveWord();
   if (!status) return status.Failure();
-  found.present = (*status & CARD_PRESENT) != 0;
-  // A card that cannot be listed (unformatted, or a failing status) shows
-  // an empty list and no message.
-  if (!found.present || (*status & CARD_LISTABLE) == 0 || (*status & 0xFF00) != 0) return found;
+  found.present = (*status & comms::CARD_PRESENT) != 0;
+  // A card that cannot be listed (unformatted, or a failing card status)
+  // shows an empty list and no message.
+  if (!found.present || (*status & comms::CARD_READY) == 0 || (*status & comms::STATUS_FAILED_MASK) != 0)
+    return found;
   found.listable = true;
 
   CardCommand directory(m_link, "read directory");
-  if (auto s = directory.Start(CMD_READ_DIRECTORY, slot); !s) return s.Failure();
+  if (auto s = directory.Start(comms::CMD_READ_DIRECTORY, slot); !s) return s.Failure();
   const auto count_word = directory.ReceiveWord();
   if (!count_word) return count_word.Failure();
   // The card has room for 15 files: any other count is not a card's
   // directory, and nothing is read for it.
   const auto count = static_cast<int16_t>(*count_word);
-  if (count < 0 || count > static_cast<int>(MAX_FILES))
+  if (count < 0 || count > static_cast<int>(base::CARD_DATA_BLOCKS))
     return directory.LinkError("expected 0 to 15 records, found " + std::to_string(count));
   std::vector<uint8_t> raw(static_cast<size_t>(count) * DIRECTORY_RECORD_SIZE);
   if (count != 0) {
     if (auto s = directory.ReceiveBlock(raw); !s) return s.Failure();
   }
-  const auto directory_status = directory.ReceiveWord();
-  if (!directory_status) return directory_status.Failure();
-  if ((*directory_status & 0xFF00) != 0) return found;
-  found.read = true;
+  // A directory that ends with a failing status word is no card's
+  // directory: the card is not taken for an empty one.
+  if (auto s = directory.ReceiveStatus(); !s) return s.Failure();
   for (int i = 0; i < count; ++i)
     found.records.push_back(DirectoryRecord::From(std::span(raw).subspan(size_t(i) * DIRECTORY_RECORD_SIZE)));
   return found;
@@ -113,12 +115,12 @@ Listing CardSession::List(uint8_t slot, bool with_icons) {
     return listing;
   }
   m_card_listed = directory->listable;
-  if (!directory->read) return listing;
+  if (!directory->listable) return listing;
   std::vector<DirectoryRecord> records = std::move(directory->records);
 
   // A failing PocketStation query is a link failure, but the list is still filled.
   CardCommand pocket(m_link, "PocketStation query");
-  base::Status pocket_status = pocket.Start(CMD_POCKET_QUERY, slot);
+  base::Status pocket_status = pocket.Start(comms::CMD_POCKET_QUERY, slot);
   if (pocket_status) {
     const auto flag = pocket.ReceiveByte();
     if (flag) {
@@ -157,7 +159,7 @@ SlotSurvey CardSession::Survey(uint8_t slot) {
     survey.status = directory.Failure();
     return survey;
   }
-  survey.card = directory->read;
+  survey.card = directory->listable;
   survey.records = std::move(directory->records);
   for (const DirectoryRecord& record : survey.records) survey.used_blocks += record.BlockCount();
   return survey;

@@ -28,6 +28,8 @@ Report ReportOf(const base::Status& status, bool refresh_on_success) {
     report.message = StatusMessage::CommunicationError;
   } else {
     report.box = status.Failure().Message();
+    // A card that changed since it was listed is shown as it is now.
+    report.refresh = status.Failure().Code() == base::ErrorCode::Changed;
   }
   return report;
 }

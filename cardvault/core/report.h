@@ -29,8 +29,9 @@ struct Report {
 
 // Success shows "done." (and lists again when `refresh_on_success`); a
 // link or status failure shows "Communication Error"; any other failure
-// (a file on disk) is a message box with the error's message, and no
-// "done.".
+// (a file on disk, a card that changed since it was listed) is a message
+// box with the error's message, and no "done."; a changed card is listed
+// again.
 Report ReportOf(const base::Status& status, bool refresh_on_success = false);
 
 // True for the failures of the link itself or of a status word.

@@ -1,10 +1,9 @@
 #pragma once
 
-// Checks of the files cardvault uploads, and the name header of the save
-// files it writes (layouts in card_layout.h). Saves and cards in the other
-// containers (cardfile/) are decoded first and pass the same checks.
+// Checks of the files cardvault uploads (their layouts are cardfile's).
+// Saves and cards in the other containers are decoded first and pass the
+// same checks.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,16 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/card_geometry.h"
 #include "base/error.h"
 #include "cardfile/save_container.h"
-#include "cardvault/core/card_layout.h"
 #include "cardvault/core/directory_record.h"
 
 namespace cardvault {
-
-// The 54-byte name header: `name` (cut to what fits before a NUL), its NUL,
-// zeros; the header of the save files downloads write (through cardfile).
-std::array<uint8_t, NAME_HEADER_SIZE> MakeNameHeader(const std::string& name);
 
 // A save file's name and data when it is one cardvault uploads: size
 // 54 + n x 8192 with n from 1 to 15, the name's NUL within the first 54
@@ -30,7 +25,7 @@ std::array<uint8_t, NAME_HEADER_SIZE> MakeNameHeader(const std::string& name);
 struct SaveFileView {
   std::string name;
   std::span<const uint8_t> data; // the whole blocks
-  uint32_t BlockCount() const { return static_cast<uint32_t>(data.size() / BLOCK_SIZE); }
+  uint32_t BlockCount() const { return static_cast<uint32_t>(data.size() / base::CARD_BLOCK_SIZE); }
 };
 base::Result<SaveFileView> CheckSaveFile(std::span<const uint8_t> file);
 
@@ -40,9 +35,9 @@ inline SaveFileView ViewOf(const cardfile::SaveFile& save) { return SaveFileView
 // The most a save file of any container holds: 15 blocks behind the
 // largest header (.psv, 0x84 bytes), with room to spare. Reading one more
 // byte than this tells that a file is too long to be a save.
-inline constexpr size_t MAX_SAVE_CONTAINER_SIZE = 0x100 + DATA_BLOCKS * BLOCK_SIZE;
+inline constexpr size_t MAX_SAVE_CONTAINER_SIZE = 0x100 + base::CARD_DATA_BLOCKS * base::CARD_BLOCK_SIZE;
 // The same for card files (.gme: 3904-byte header, the largest).
-inline constexpr size_t MAX_CARD_CONTAINER_SIZE = 2 * CARD_SIZE;
+inline constexpr size_t MAX_CARD_CONTAINER_SIZE = 2 * base::CARD_SIZE;
 
 // What uploading `file` to the card of the last listing comes to.
 enum class UploadVerdict {

@@ -9,6 +9,7 @@
 #include "cardvault/core/card_commands.h"
 #include "cardvault/core/card_session.h"
 #include "cardvault/core/icon.h"
+#include "common/number_text.h"
 
 namespace cardvault {
 namespace {
@@ -38,7 +39,7 @@ base::Status CommitOutput(base::AtomicFile& file, const std::string& path, std::
 base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
                             std::span<uint8_t> buffer) {
   CardCommand read(link, "read card memory");
-  if (auto s = read.Start(CMD_READ_CARD_MEMORY, slot); !s) return s;
+  if (auto s = read.Start(comms::CMD_READ_CARD_MEMORY, slot); !s) return s;
   if (auto s = read.Word(start_frame); !s) return s;
   if (auto s = read.DWord(static_cast<uint32_t>(buffer.size())); !s) return s;
   if (auto s = read.ReceiveBlock(buffer); !s) return s;
@@ -49,39 +50,44 @@ base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t star
 
 base::Result<std::vector<uint8_t>> CardSession::ReadFileSequence(uint8_t slot, uint8_t number) {
   CardCommand read(m_link, "read file");
-  if (auto s = read.Start(CMD_READ_FILE, slot); !s) return s.Failure();
+  if (auto s = read.Start(comms::CMD_READ_FILE, slot); !s) return s.Failure();
   if (auto s = read.Byte(number); !s) return s.Failure();
   const auto blocks = read.ReceiveByte();
   if (!blocks) return blocks.Failure();
   // A file has 1 to 15 blocks; any other count is not read into anything.
-  if (*blocks == 0 || *blocks > DATA_BLOCKS)
+  if (*blocks == 0 || *blocks > base::CARD_DATA_BLOCKS)
     return read.LinkError("expected 1 to 15 blocks, found " + std::to_string(*blocks));
-  std::vector<uint8_t> data(size_t{*blocks} * BLOCK_SIZE);
+  std::vector<uint8_t> data(size_t{*blocks} * base::CARD_BLOCK_SIZE);
   if (auto s = read.ReceiveBlock(data); !s) return s.Failure();
   if (auto s = read.ReceiveStatus(); !s) return s.Failure();
   return data;
 }
 
-base::Status CardSession::DownloadFile(uint8_t slot, uint8_t number, const std::string& name,
-                                       const std::string& path) {
+base::Status CardSession::DownloadFile(uint8_t slot, const ListedSave& chosen, const std::string& path) {
   base::AtomicFile file;
   if (auto s = OpenOutput(file, path); !s) return s;
-  auto data = ReadFileSequence(slot, number);
+  // A number from a listing names the save only while the card is as
+  // listed: another program may have deleted or written saves since.
+  if (auto s = StillListed(slot, chosen, "nothing was downloaded"); !s) {
+    file.Abort();
+    return s;
+  }
+  auto data = ReadFileSequence(slot, chosen.number);
   if (!data) {
     file.Abort();
     return Track(data.Failure());
   }
   // A name without a save format's extension gets the suite's own 54-byte
   // save file.
-  return CommitOutput(
-      file, path,
-      cardfile::WriteSaveFile(cardfile::SaveFormatForName(path), cardfile::SaveFile{name, std::move(*data)}));
+  return CommitOutput(file, path,
+                      cardfile::WriteSaveFile(cardfile::SaveFormatForName(path),
+                                              cardfile::SaveFile{chosen.record.Name(), std::move(*data)}));
 }
 
 base::Status CardSession::DownloadCard(uint8_t slot, const std::string& path) {
   base::AtomicFile file;
   if (auto s = OpenOutput(file, path); !s) return s;
-  std::vector<uint8_t> card(CARD_SIZE);
+  std::vector<uint8_t> card(base::CARD_SIZE);
   if (auto s = Track(ReadCardMemory(m_link, slot, 0, card)); !s) {
     file.Abort();
     return s;
@@ -95,12 +101,12 @@ base::Status CardSession::DownloadCard(uint8_t slot, const std::string& path) {
 
 base::Status CardSession::DeleteSequence(uint8_t slot, uint8_t number) {
   CardCommand remove(m_link, "delete file");
-  if (auto s = remove.Start(CMD_DELETE_FILE, slot); !s) return s;
+  if (auto s = remove.Start(comms::CMD_DELETE_FILE, slot); !s) return s;
   if (auto s = remove.Byte(number); !s) return s;
   return remove.ReceiveStatus();
 }
 
-base::Status CardSession::DeleteFile(uint8_t slot, uint8_t number) {
+base::Status CardSession::DeleteFileUnchecked(uint8_t slot, uint8_t number) {
   return Track(DeleteSequence(slot, number));
 }
 
@@ -112,26 +118,40 @@ base::Status CardSession::StillListed(uint8_t slot, const ListedSave& chosen, co
   const std::optional<std::string> change =
       now.card ? ChangeOf(chosen, now.records) : std::optional<std::string>("it cannot be listed now");
   if (!change) return {};
-  return base::Error(base::ErrorCode::BadValue,
+  return base::Error(base::ErrorCode::Changed,
                      "the card changed since it was listed: " + *change + "; " + outcome);
 }
 
 base::Status CardSession::DeleteFile(uint8_t slot, const ListedSave& chosen) {
   if (auto s = StillListed(slot, chosen, "nothing was deleted"); !s) return s;
-  return DeleteFile(slot, chosen.number);
+  return DeleteFileUnchecked(slot, chosen.number);
 }
 
 base::Status CardSession::WriteFileSequence(uint8_t slot, const SaveFileView& save) {
   CardCommand write(m_link, "write file");
-  if (auto s = write.Start(CMD_WRITE_FILE, slot); !s) return s;
+  if (auto s = write.Start(comms::CMD_WRITE_FILE, slot); !s) return s;
   for (char c : save.name)
     if (auto s = write.Byte(static_cast<uint8_t>(c)); !s) return s;
   if (auto s = write.Byte(0); !s) return s;
   if (auto s = write.DWord(static_cast<uint32_t>(save.data.size())); !s) return s;
   const auto blocks = write.ReceiveByte();
   if (!blocks) return blocks.Failure();
+  if (*blocks == 0) {
+    // The card refused the save (no room, a name taken, no card): the
+    // checksum word of the empty block still goes out, and the status word
+    // that follows says why.
+    if (auto s = write.Word(0); !s) return s;
+    const auto status = write.ReceiveWord();
+    if (!status) return status.Failure();
+    std::string word;
+    common::FormatHex(*status, 4, word);
+    const std::string_view meaning = StatusWordMeaning(*status);
+    return base::Error(base::ErrorCode::Refused,
+                       "write file: the card refused the save " + save.name + " (status word " + word +
+                           (meaning.empty() ? "" : ": " + std::string(meaning)) + "); nothing was written");
+  }
   // Exactly the file's own blocks are sent, or nothing: a cartridge that
-  // asks for another count (or refuses with 0) gets no data.
+  // asks for another count gets no data.
   if (*blocks != save.BlockCount())
     return write.LinkError("expected " + std::to_string(save.BlockCount()) + " blocks asked for, found " +
                            std::to_string(*blocks));
@@ -152,6 +172,13 @@ base::Status CardSession::UploadFile(uint8_t slot, const SaveFileView& save,
 base::Status CardSession::WriteReplacing(uint8_t slot, const SaveFileView& save,
                                          std::optional<uint8_t> replaces, bool* deleted) {
   if (deleted) *deleted = false;
+  // A name the card cannot hold would be refused only after the save it
+  // replaces is gone: it goes no further than here.
+  if (save.name.size() > base::CARD_SAVE_NAME_LENGTH)
+    return base::Error(base::ErrorCode::Unsupported,
+                       "write file: the card holds save names of at most " +
+                           std::to_string(base::CARD_SAVE_NAME_LENGTH) + " characters, " + save.name +
+                           " has " + std::to_string(save.name.size()) + "; nothing was sent");
   if (replaces) {
     if (auto s = Track(DeleteSequence(slot, *replaces)); !s) return s;
     if (deleted) *deleted = true;
@@ -159,13 +186,15 @@ base::Status CardSession::WriteReplacing(uint8_t slot, const SaveFileView& save,
   return Track(WriteFileSequence(slot, save));
 }
 
-base::Status CardSession::CopyFile(uint8_t from_slot, uint8_t number, const std::string& name,
-                                   uint8_t to_slot, std::optional<uint8_t> replaces, bool* deleted) {
+base::Status CardSession::CopyFile(uint8_t from_slot, const ListedSave& source, uint8_t to_slot,
+                                   std::optional<uint8_t> replaces, bool* deleted) {
   if (deleted) *deleted = false;
   if (from_slot == to_slot || from_slot > 1 || to_slot > 1)
     return base::Error(base::ErrorCode::BadValue, "copy: expected two different slots, 0 and 1");
-  // The whole save is here before the target card is touched.
-  auto data = ReadFileSequence(from_slot, number);
+  // The source is read by its listed number only while that number still
+  // names it; then the whole save is here before the target is touched.
+  if (auto s = StillListed(from_slot, source, "nothing was copied"); !s) return s;
+  auto data = ReadFileSequence(from_slot, source.number);
   if (!data) return Track(data.Failure());
   // The target may have changed since it was surveyed (an emulator wrote
   // its card file): the save to replace is found again by name, so that a
@@ -173,53 +202,56 @@ base::Status CardSession::CopyFile(uint8_t from_slot, uint8_t number, const std:
   // as it was agreed.
   const SlotSurvey target = Survey(to_slot);
   if (!target.status) return target.status;
+  const std::string name = source.record.Name();
   const std::string where = "the card in the other slot";
   auto changed = [&](const std::string& what) {
-    return base::Error(base::ErrorCode::BadValue,
+    return base::Error(base::ErrorCode::Changed,
                        where + " changed since it was listed: " + what + "; nothing was copied");
   };
   if (!target.card) return changed("it cannot be listed now");
-  std::optional<uint8_t> now;
-  for (size_t j = 0; j < target.records.size() && j < MAX_FILES; ++j)
-    if (target.records[j].Name() == name) now = static_cast<uint8_t>(j);
+  const std::optional<uint8_t> now = NumberOf(name, target.records);
   if (now.has_value() != replaces.has_value())
     return changed(now ? "a save named " + name + " is on it now" : "the save named " + name + " is gone");
-  if (target.used_blocks + data->size() / BLOCK_SIZE > DATA_BLOCKS) return changed("it has no room left");
+  if (target.used_blocks + data->size() / base::CARD_BLOCK_SIZE > base::CARD_DATA_BLOCKS)
+    return changed("it has no room left");
   // The target was read just now: the number found is the save's.
   return WriteReplacing(to_slot, SaveFileView{name, *data}, now, deleted);
 }
 
 base::Status CardSession::UploadCard(uint8_t slot, std::span<const uint8_t> image) {
-  if (image.size() != CARD_SIZE)
+  if (image.size() != base::CARD_SIZE)
     return base::Error(base::ErrorCode::BadValue, "card image: expected 131072 bytes");
   auto transfer = [&]() -> base::Status {
     CardCommand write(m_link, "write card memory");
-    if (auto s = write.Start(CMD_WRITE_CARD_MEMORY, slot); !s) return s;
+    if (auto s = write.Start(comms::CMD_WRITE_CARD_MEMORY, slot); !s) return s;
     if (auto s = write.Word(0); !s) return s;
-    if (auto s = write.DWord(static_cast<uint32_t>(CARD_SIZE)); !s) return s;
+    if (auto s = write.DWord(static_cast<uint32_t>(base::CARD_SIZE)); !s) return s;
     if (auto s = write.CheckedBlock(image); !s) return s;
     if (auto s = write.ReceiveStatus(); !s) return s;
     CardCommand end(m_link, "end card write");
-    if (auto s = end.Start(CMD_END_CARD_WRITE, slot); !s) return s;
+    if (auto s = end.Start(comms::CMD_END_CARD_WRITE, slot); !s) return s;
     return end.ReceiveStatus();
   };
   return Track(transfer());
 }
 
-base::Result<std::vector<uint8_t>> CardSession::ReadIconBmp(uint8_t slot, const DirectoryRecord& record) {
-  const uint32_t frames = IconFrameCount(record.IconFlag());
-  const auto start = FirstFrameOf(record);
+base::Result<std::vector<uint8_t>> CardSession::ReadIconBmp(uint8_t slot, const ListedSave& chosen) {
+  const uint32_t frames = IconFrameCount(chosen.record.IconFlag());
+  const auto start = FirstFrameOf(chosen.record);
   if (!start) return Track(start.Failure()).Failure();
+  // The icon is read where the listing found the save's first block: only
+  // while the card still holds that save there.
+  if (auto s = StillListed(slot, chosen, "no icon was written"); !s) return s.Failure();
   std::vector<uint8_t> header(HEADER_ICON_FRAMES + ICON_FRAME_SIZE * frames);
   if (auto s = Track(ReadCardMemory(m_link, slot, *start, header)); !s) return s.Failure();
   return MakeIconBmp(header, frames);
 }
 
-base::Status CardSession::ExportIcon(uint8_t slot, const DirectoryRecord& record, const std::string& path) {
-  if (const auto start = FirstFrameOf(record); !start) return Track(start.Failure());
+base::Status CardSession::ExportIcon(uint8_t slot, const ListedSave& chosen, const std::string& path) {
+  if (const auto start = FirstFrameOf(chosen.record); !start) return Track(start.Failure());
   base::AtomicFile file;
   if (auto s = OpenOutput(file, path); !s) return s;
-  auto bmp = ReadIconBmp(slot, record);
+  auto bmp = ReadIconBmp(slot, chosen);
   if (!bmp) {
     file.Abort();
     return bmp.Failure();

@@ -88,13 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   cardvault::CardSession session(*s_link);
   const cardvault::Listing listing = session.List(0, true);
-  if (listing.records.size() > cardvault::MAX_FILES) __builtin_trap();
+  if (listing.records.size() > base::CARD_DATA_BLOCKS) __builtin_trap();
   if (!listing.icons.empty() && listing.icons.size() != listing.records.size()) __builtin_trap();
   (void)session.PollCardChange(0);
-  std::vector<uint8_t> file(cardvault::NAME_HEADER_SIZE + cardvault::BLOCK_SIZE, 0);
+  std::vector<uint8_t> file(cardfile::NAME_HEADER_SIZE + base::CARD_BLOCK_SIZE, 0);
   file[0] = 'A';
-  file[cardvault::NAME_HEADER_SIZE] = 'S';
-  file[cardvault::NAME_HEADER_SIZE + 1] = 'C';
+  file[cardfile::NAME_HEADER_SIZE] = 'S';
+  file[cardfile::NAME_HEADER_SIZE + 1] = 'C';
   const auto save = cardvault::CheckSaveFile(file);
   // Over the first listed save, checked against the directory read again.
   (void)session.UploadFile(0, *save, cardvault::ListedAt(listing.records, uint8_t{0}));

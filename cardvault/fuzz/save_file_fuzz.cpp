@@ -25,16 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto plan = cardvault::PlanUpload(bytes, listed, size > 0 ? data[0] % 16 : 0, path);
     if (plan.save) {
       const size_t blocks = plan.save->blocks.size();
-      if (blocks == 0 || blocks % cardvault::BLOCK_SIZE != 0 ||
-          blocks > cardvault::DATA_BLOCKS * cardvault::BLOCK_SIZE)
+      if (blocks == 0 || blocks % base::CARD_BLOCK_SIZE != 0 ||
+          blocks > base::CARD_DATA_BLOCKS * base::CARD_BLOCK_SIZE)
         __builtin_trap();
-      if (plan.save->name.size() > cardvault::MAX_NAME_LENGTH) __builtin_trap();
+      if (plan.save->name.size() > cardvault::RECORD_NAME_LENGTH) __builtin_trap();
     }
   }
   (void)cardvault::CheckCardImage(bytes);
   for (const char* path : {"card.mcr", "card.gme", "card.vmp"}) {
     const auto card = cardvault::CardOfFile(bytes, path);
-    if (card && card->size() != cardvault::CARD_SIZE) __builtin_trap();
+    if (card && card->size() != base::CARD_SIZE) __builtin_trap();
   }
   for (uint32_t frames = 0; frames <= 4; ++frames) {
     const auto bmp = cardvault::MakeIconBmp(bytes, frames);

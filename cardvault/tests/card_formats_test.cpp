@@ -71,13 +71,14 @@ TEST(SaveFormats, EverySaveDownloadsAndUploadsInEveryFormat) {
           folder.Path(format == cardfile::SaveFormat::Headerless ? listing.records[i].Name() + ".srm"
                                                                  : std::to_string(i) + file_name);
       const std::string name = listing.records[i].Name();
-      ASSERT_TRUE(rig.session.DownloadFile(0, static_cast<uint8_t>(i), name, path)) << what;
+      ASSERT_TRUE(rig.session.DownloadFile(0, *ListedAt(listing.records, static_cast<uint8_t>(i)), path))
+          << what;
       const auto bytes = ReadBack(path);
       const auto data = rig.FileData(0, i);
       if (format == cardfile::SaveFormat::NameHeader) {
         // Today's save file, byte for byte.
-        const auto header = MakeNameHeader(name);
-        ASSERT_EQ(bytes.size(), NAME_HEADER_SIZE + data.size()) << what;
+        const auto header = test::NameHeaderOf(name);
+        ASSERT_EQ(bytes.size(), cardfile::NAME_HEADER_SIZE + data.size()) << what;
         EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin())) << what;
       }
       // Signed so that the consoles that check it take the file.
@@ -99,7 +100,7 @@ TEST(SaveFormats, EverySaveDownloadsAndUploadsInEveryFormat) {
       EXPECT_EQ(rig.FileData(1, *j), data) << what;
       // Slot 1 is emptied again for the next save.
       auto claim = LinkClaim::Try(rig.rig.link);
-      ASSERT_TRUE(rig.session.DeleteFile(1, static_cast<uint8_t>(*j))) << what;
+      ASSERT_TRUE(rig.session.DeleteFileUnchecked(1, static_cast<uint8_t>(*j))) << what;
     }
   }
 }
@@ -146,7 +147,7 @@ void UploadsLikeItsPair(const SaveFixture& row) {
   ASSERT_EQ(plan.verdict, UploadVerdict::Ok) << row.file << ": " << plan.reason;
   const std::string name = row.name ? row.name : cardfile::SaveNameFromFileName(path);
   EXPECT_EQ(plan.save->name, name) << row.file;
-  EXPECT_EQ(plan.save->blocks.size(), row.blocks * BLOCK_SIZE) << row.file;
+  EXPECT_EQ(plan.save->blocks.size(), row.blocks * base::CARD_BLOCK_SIZE) << row.file;
   const auto j = FindFile(rig, 1, name);
   ASSERT_TRUE(j) << row.file;
   EXPECT_EQ(rig.FileData(1, *j), plan.save->blocks) << row.file;
@@ -253,7 +254,7 @@ base::Status Copy(SessionRig& rig, uint8_t from, size_t number, const Sides& sid
   auto claim = LinkClaim::Try(rig.rig.link);
   const CopyPlan plan = PlanCopy(sides.from.records[number], sides.to);
   EXPECT_EQ(plan.verdict, CopyVerdict::Ok);
-  return rig.session.CopyFile(from, static_cast<uint8_t>(number), sides.from.records[number].Name(),
+  return rig.session.CopyFile(from, *ListedAt(sides.from.records, static_cast<uint8_t>(number)),
                               static_cast<uint8_t>(1 - from), plan.replaces, deleted);
 }
 
@@ -336,7 +337,7 @@ TEST(CopyToOtherSlot, ATargetThatChangedSinceItsSurveyIsLeftAlone) {
   auto before = rig.CardBytes(1);
   base::Status status = Copy(rig, 0, 0, sides);
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.Failure().Code(), base::ErrorCode::BadValue);
+  EXPECT_EQ(status.Failure().Code(), base::ErrorCode::Changed);
   EXPECT_NE(status.Failure().Message().find("a save named " + name + " is on it now"), std::string::npos);
   EXPECT_EQ(rig.CardBytes(1), before);
 
@@ -346,9 +347,9 @@ TEST(CopyToOtherSlot, ATargetThatChangedSinceItsSurveyIsLeftAlone) {
   {
     auto claim = LinkClaim::Try(rig.rig.link);
     // A save before it goes away: the number planned for it (7) is now 6.
-    ASSERT_TRUE(rig.session.DeleteFile(1, 0));
+    ASSERT_TRUE(rig.session.DeleteFileUnchecked(1, 0));
     bool deleted = false;
-    ASSERT_TRUE(rig.session.CopyFile(0, 0, name, 1, plan.replaces, &deleted));
+    ASSERT_TRUE(rig.session.CopyFile(0, *ListedAt(now.from.records, uint8_t{0}), 1, plan.replaces, &deleted));
     EXPECT_TRUE(deleted);
   }
   EXPECT_EQ(rig.Files(1).size(), 7u);
@@ -356,12 +357,12 @@ TEST(CopyToOtherSlot, ATargetThatChangedSinceItsSurveyIsLeftAlone) {
   // Gone since the plan: nothing is copied.
   {
     auto claim = LinkClaim::Try(rig.rig.link);
-    ASSERT_TRUE(rig.session.DeleteFile(1, static_cast<uint8_t>(*FindFile(rig, 1, name))));
+    ASSERT_TRUE(rig.session.DeleteFileUnchecked(1, static_cast<uint8_t>(*FindFile(rig, 1, name))));
     before = rig.CardBytes(1);
-    status = rig.session.CopyFile(0, 0, name, 1, uint8_t{6});
+    status = rig.session.CopyFile(0, *ListedAt(now.from.records, uint8_t{0}), 1, uint8_t{6});
   }
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.Failure().Code(), base::ErrorCode::BadValue);
+  EXPECT_EQ(status.Failure().Code(), base::ErrorCode::Changed);
   EXPECT_EQ(rig.CardBytes(1), before);
 }
 

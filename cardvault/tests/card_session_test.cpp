@@ -84,14 +84,15 @@ TEST_P(CardSessionOnRealCards, DownloadsAndReuploadsMatchByteForByte) {
     for (size_t i = 0; i < listing.records.size(); ++i) {
       const std::string path = folder.Path("save" + std::to_string(i));
       const auto status =
-          rig.session.DownloadFile(0, static_cast<uint8_t>(i), listing.records[i].Name(), path);
+          rig.session.DownloadFile(0, *ListedAt(listing.records, static_cast<uint8_t>(i)), path);
       ASSERT_TRUE(status) << row.file << ": " << status.Failure().Message();
       saves.push_back(ReadBack(path));
       const auto data = rig.FileData(0, i);
-      ASSERT_EQ(saves.back().size(), NAME_HEADER_SIZE + data.size());
-      const auto header = MakeNameHeader(listing.records[i].Name());
+      ASSERT_EQ(saves.back().size(), cardfile::NAME_HEADER_SIZE + data.size());
+      const auto header = test::NameHeaderOf(listing.records[i].Name());
       EXPECT_TRUE(std::equal(header.begin(), header.end(), saves.back().begin())) << row.file;
-      EXPECT_TRUE(std::equal(data.begin(), data.end(), saves.back().begin() + NAME_HEADER_SIZE)) << row.file;
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), saves.back().begin() + cardfile::NAME_HEADER_SIZE))
+          << row.file;
     }
 
     // The card image over an empty card in slot 1 gives the same card.
@@ -104,12 +105,12 @@ TEST_P(CardSessionOnRealCards, DownloadsAndReuploadsMatchByteForByte) {
       const Listing before = rig.List(false, 1);
       if (const auto check = CheckSaveFile(saves[i]); !check) {
         // The damaged save header ("C\0" in place of "SC") cannot be uploaded.
-        EXPECT_NE(saves[i][NAME_HEADER_SIZE], 'S') << row.file << " save " << i;
+        EXPECT_NE(saves[i][cardfile::NAME_HEADER_SIZE], 'S') << row.file << " save " << i;
         continue;
       }
       const auto same = PlanUpload(saves[i], before.records, 0);
       ASSERT_TRUE(same.replaces) << row.file << " save " << i;
-      ASSERT_TRUE(rig.session.DeleteFile(1, *same.replaces)) << row.file;
+      ASSERT_TRUE(rig.session.DeleteFileUnchecked(1, *same.replaces)) << row.file;
       const Listing now = rig.List(false, 1);
       const auto plan = PlanUpload(saves[i], now.records, now.used_blocks);
       ASSERT_EQ(plan.verdict, UploadVerdict::Ok) << row.file << " save " << i;
@@ -137,7 +138,7 @@ TEST_P(CardSessionOnRealCards, IconExportOfARealSave) {
   ASSERT_FALSE(listing.records.empty());
   for (size_t i = 0; i < listing.records.size(); ++i) {
     const std::string path = folder.Path("icon" + std::to_string(i) + ".bmp");
-    ASSERT_TRUE(rig.session.ExportIcon(0, listing.records[i], path));
+    ASSERT_TRUE(rig.session.ExportIcon(0, *ListedAt(listing.records, static_cast<uint8_t>(i)), path));
     const uint32_t frames = (listing.records[i].IconFlag() & 3) ? (listing.records[i].IconFlag() & 3) : 1;
     const auto bmp = ReadBack(path);
     ASSERT_EQ(bmp.size(), 118 + 128 * frames) << i;
@@ -149,7 +150,7 @@ TEST_P(CardSessionOnRealCards, DeleteRemovesThatFileOnly) {
   SessionRig rig(GetParam(), test::CardsInSlots("epsxe000.mcr"));
   const Listing listing = rig.List(false);
   ASSERT_EQ(listing.records.size(), 7u);
-  ASSERT_TRUE(rig.session.DeleteFile(0, 2));
+  ASSERT_TRUE(rig.session.DeleteFileUnchecked(0, 2));
   const Listing after = rig.List(false);
   ASSERT_EQ(after.records.size(), 6u);
   for (const DirectoryRecord& record : after.records) EXPECT_NE(record.Name(), listing.records[2].Name());

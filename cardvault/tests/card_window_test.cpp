@@ -583,7 +583,7 @@ TEST_F(CardWindowTest, ChangingSlotDuringATransferListsTheNewSlotOnceTheLinkIsFr
   EXPECT_EQ(m_window->Status()->Text(0), "   slot2");
   EXPECT_EQ(m_window->List()->topLevelItemCount(), 0);
   Settle();
-  EXPECT_EQ(ReadBack(folder.Path("card.dat")).size(), CARD_SIZE); // the download went on with slot 1
+  EXPECT_EQ(ReadBack(folder.Path("card.dat")).size(), base::CARD_SIZE); // the download went on with slot 1
   EXPECT_EQ(ReadBack(folder.Path("card.dat")), m_rig->CardBytes(0));
   EXPECT_EQ(m_window->List()->topLevelItemCount(), 2);
 }

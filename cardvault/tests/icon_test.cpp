@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/byte_io.h"
-#include "cardvault/core/card_layout.h"
+#include "cardvault/core/save_header.h"
 
 namespace cardvault {
 namespace {

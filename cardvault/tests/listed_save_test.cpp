@@ -1,7 +1,8 @@
-// Deletes and overwrites on a card that another program changed after it
-// was listed: the delete goes out only while the listed file number still
-// names the chosen save. Otherwise the card stays byte for byte as the
-// other program left it and the failure says what changed.
+// Deletes, overwrites, downloads, icon exports and copies on a card that
+// another program changed after it was listed: each goes on only while the
+// listed file number still names the chosen save. Otherwise the card (and
+// the other slot's, and the folder a download writes to) stays as the other
+// program left it, and the failure says what changed.
 
 #include "cardvault/core/listed_save.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include "cardvault/core/card_session.h"
+#include "cardvault/core/icon.h"
 #include "cardvault/core/save_file.h"
 #include "cardvault/tests/session_rig.h"
 
@@ -23,7 +25,7 @@ constexpr const char* OTHER = "BASLUS-99999OTHER";
 
 // `blocks` blocks of save data ("SC", then `fill`).
 std::vector<uint8_t> SaveData(size_t blocks, uint8_t fill) {
-  std::vector<uint8_t> data(blocks * BLOCK_SIZE, fill);
+  std::vector<uint8_t> data(blocks * base::CARD_BLOCK_SIZE, fill);
   data[0] = 'S';
   data[1] = 'C';
   return data;
@@ -54,16 +56,34 @@ void Remove(cartsim::MemoryCard& card, const std::vector<DirectoryRecord>& liste
   FAIL() << "no save named " << listed[i].Name();
 }
 
-// Which operation meets the changed card.
-enum class Operation { Delete, Overwrite };
+// Which operation meets the changed card, and the end of its message when
+// it stops.
+enum class Operation { Delete, Overwrite, Download, Icon, Copy };
+struct OperationCase {
+  Operation operation;
+  const char* name;
+  const char* outcome;
+};
+constexpr OperationCase OPERATIONS[] = {
+    {Operation::Delete, "delete", "; nothing was deleted"},
+    {Operation::Overwrite, "overwrite", "; nothing was deleted or written"},
+    {Operation::Download, "download", "; nothing was downloaded"},
+    {Operation::Icon, "icon", "; no icon was written"},
+    {Operation::Copy, "copy to slot 1", "; nothing was copied"},
+};
 
-// The chosen save deleted, or replaced by a one-block save of its name.
+// The chosen save of slot 0 deleted, replaced by a one-block save of its
+// name, downloaded or its icon exported to `path`, or copied to slot 1.
 base::Status Perform(SessionRig& rig, Operation operation, const ListedSave& chosen,
-                     const std::vector<DirectoryRecord>& listed, bool* deleted) {
+                     const std::vector<DirectoryRecord>& listed, bool* deleted,
+                     const std::string& path = {}) {
   auto claim = LinkClaim::Try(rig.rig.link);
   if (operation == Operation::Delete) return rig.session.DeleteFile(0, chosen);
+  if (operation == Operation::Download) return rig.session.DownloadFile(0, chosen, path);
+  if (operation == Operation::Icon) return rig.session.ExportIcon(0, chosen, path);
+  if (operation == Operation::Copy) return rig.session.CopyFile(0, chosen, 1, std::nullopt, deleted);
   // The save file a user picks: it names the chosen save.
-  const auto header = MakeNameHeader(chosen.record.Name());
+  const auto header = test::NameHeaderOf(chosen.record.Name());
   std::vector<uint8_t> file(header.begin(), header.end());
   const auto data = SaveData(1, 0x6B);
   file.insert(file.end(), data.begin(), data.end());
@@ -118,31 +138,35 @@ TEST(StaleListing, NothingIsDeletedWhenTheListedNumberNamesAnotherSave) {
       {"card taken out", 2, [](auto& service, const auto&) { service.RemoveCard(0); },
        [](const auto&) { return std::string("it cannot be listed now"); }},
   };
-  for (const Operation operation : {Operation::Delete, Operation::Overwrite}) {
+  for (const OperationCase& op : OPERATIONS) {
     for (const Row& row : rows) {
-      const std::string what =
-          std::string(operation == Operation::Delete ? "delete, " : "overwrite, ") + row.what;
+      const std::string what = std::string(op.name) + ", " + row.what;
       SessionRig rig(Way::BuiltIn, test::CardsInSlots("epsxe000.mcr"));
+      test::TempFolder folder;
       const Listing listing = rig.List(false);
       ASSERT_EQ(listing.records.size(), 7u) << what;
       const auto chosen = ListedAt(listing.records, static_cast<uint8_t>(row.chosen));
       ASSERT_TRUE(chosen) << what;
       Apply(rig, row.change, listing.records);
       const auto card = rig.CardBytes(0);
+      const auto other_card = rig.CardBytes(1);
       bool deleted = true;
-      const base::Status status = Perform(rig, operation, *chosen, listing.records, &deleted);
+      const std::string path = folder.Path("out.mcs");
+      const base::Status status = Perform(rig, op.operation, *chosen, listing.records, &deleted, path);
       ASSERT_FALSE(status) << what;
-      EXPECT_EQ(status.Failure().Code(), base::ErrorCode::BadValue) << what;
+      EXPECT_EQ(status.Failure().Code(), base::ErrorCode::Changed) << what;
       const std::string& message = status.Failure().Message();
       EXPECT_EQ(message.rfind("the card changed since it was listed: ", 0), 0u) << what << ": " << message;
       EXPECT_NE(message.find(row.said(listing.records)), std::string::npos) << what << ": " << message;
-      const std::string outcome =
-          operation == Operation::Delete ? "; nothing was deleted" : "; nothing was deleted or written";
+      const std::string outcome = op.outcome;
       EXPECT_EQ(message.substr(message.size() - std::min(message.size(), outcome.size())), outcome) << what;
       // Every save the other program left, the one now at the chosen number
-      // included, is there byte for byte.
+      // included, is there byte for byte; nothing reached the other slot or
+      // the folder.
       EXPECT_EQ(rig.CardBytes(0), card) << what;
-      if (operation == Operation::Overwrite) {
+      EXPECT_EQ(rig.CardBytes(1), other_card) << what;
+      EXPECT_TRUE(std::filesystem::is_empty(folder.Path(""))) << what;
+      if (op.operation == Operation::Overwrite || op.operation == Operation::Copy) {
         EXPECT_FALSE(deleted) << what;
       }
       // The window shows the message in a box and lists the card again; the
@@ -150,6 +174,7 @@ TEST(StaleListing, NothingIsDeletedWhenTheListedNumberNamesAnotherSave) {
       const Report report = ReportOf(status, true);
       EXPECT_EQ(report.box, message) << what;
       EXPECT_EQ(report.message, StatusMessage::Keep) << what;
+      EXPECT_TRUE(report.refresh) << what;
       EXPECT_TRUE(rig.session.LinkReady()) << what;
     }
   }
@@ -167,33 +192,56 @@ TEST(StaleListing, ChangesThatLeaveTheChosenSaveWhereItWasDoNotStopTheDelete) {
       // chose, newer.
       {"its data written again in place",
        [](auto& service, const auto& listed) {
-         service.Card(0)->MutableBytes()[(listed[2].FirstBlock() + 1) * BLOCK_SIZE + 0x200] ^= 0xFF;
+         service.Card(0)->MutableBytes()[(listed[2].FirstBlock() + 1) * base::CARD_BLOCK_SIZE + 0x200] ^=
+             0xFF;
        }},
   };
-  for (const Operation operation : {Operation::Delete, Operation::Overwrite}) {
+  for (const OperationCase& op : OPERATIONS) {
     for (const Row& row : rows) {
-      const std::string what =
-          std::string(operation == Operation::Delete ? "delete, " : "overwrite, ") + row.what;
+      const std::string what = std::string(op.name) + ", " + row.what;
       SessionRig rig(Way::BuiltIn, test::CardsInSlots("epsxe000.mcr"));
+      test::TempFolder folder;
       const Listing listing = rig.List(false);
       ASSERT_EQ(listing.records.size(), 7u) << what;
       Apply(rig, row.change, listing.records);
       const size_t files_before = rig.Files(0).size();
       bool deleted = false;
+      const std::string path = folder.Path("out.mcs");
       const base::Status status =
-          Perform(rig, operation, *ListedAt(listing.records, uint8_t{2}), listing.records, &deleted);
+          Perform(rig, op.operation, *ListedAt(listing.records, uint8_t{2}), listing.records, &deleted, path);
       ASSERT_TRUE(status) << what << ": " << status.Failure().Message();
       const auto files = rig.Files(0);
       const std::string chosen = listing.records[2].Name();
       size_t named = 0;
       for (const auto& file : files) named += file.name == chosen ? 1 : 0;
-      if (operation == Operation::Delete) {
+      switch (op.operation) {
+      case Operation::Delete:
         EXPECT_EQ(files.size(), files_before - 1) << what;
         EXPECT_EQ(named, 0u) << what;
-      } else {
+        break;
+      case Operation::Overwrite:
         EXPECT_TRUE(deleted) << what;
         EXPECT_EQ(files.size(), files_before) << what;
         EXPECT_EQ(named, 1u) << what;
+        break;
+      case Operation::Download: {
+        // The chosen save's blocks as the card holds them now.
+        const auto read = cardfile::ReadSaveFile(test::ReadBack(path), path);
+        ASSERT_TRUE(read) << what;
+        EXPECT_EQ(read->save.name, chosen) << what;
+        EXPECT_EQ(read->save.blocks, rig.FileData(0, 2)) << what;
+        break;
+      }
+      case Operation::Icon:
+        EXPECT_EQ(test::ReadBack(path).size(),
+                  ICON_BMP_HEADER_SIZE + ICON_FRAME_SIZE * IconFrameCount(listing.records[2].IconFlag()))
+            << what;
+        break;
+      case Operation::Copy:
+        ASSERT_EQ(rig.Files(1).size(), 1u) << what;
+        EXPECT_EQ(rig.Files(1)[0].name, chosen) << what;
+        EXPECT_EQ(rig.FileData(1, 0), rig.FileData(0, 2)) << what;
+        break;
       }
     }
   }

@@ -12,11 +12,11 @@ namespace {
 
 // A save file of `blocks` blocks named `name`, data starting "SC".
 std::vector<uint8_t> SaveFile(const std::string& name, size_t blocks) {
-  std::vector<uint8_t> file(NAME_HEADER_SIZE + blocks * BLOCK_SIZE, 0);
+  std::vector<uint8_t> file(cardfile::NAME_HEADER_SIZE + blocks * base::CARD_BLOCK_SIZE, 0);
   std::copy(name.begin(), name.end(), file.begin());
   if (blocks > 0) {
-    file[NAME_HEADER_SIZE] = 'S';
-    file[NAME_HEADER_SIZE + 1] = 'C';
+    file[cardfile::NAME_HEADER_SIZE] = 'S';
+    file[cardfile::NAME_HEADER_SIZE + 1] = 'C';
   }
   return file;
 }
@@ -24,7 +24,7 @@ std::vector<uint8_t> SaveFile(const std::string& name, size_t blocks) {
 DirectoryRecord Record(const std::string& name, uint32_t blocks) {
   std::array<uint8_t, DIRECTORY_RECORD_SIZE> raw{};
   std::copy(name.begin(), name.end(), raw.begin());
-  base::StoreU32LE(&raw[RECORD_SIZE_FIELD], blocks * BLOCK_SIZE);
+  base::StoreU32LE(&raw[RECORD_SIZE_FIELD], blocks * base::CARD_BLOCK_SIZE);
   return DirectoryRecord::From(raw);
 }
 
@@ -52,9 +52,9 @@ TEST(SaveFileChecks, OnlyWholeSaveFilesPass) {
     bool ok;
   };
   auto no_magic = SaveFile("BASLUS-00001", 1);
-  no_magic[NAME_HEADER_SIZE] = 'C';
+  no_magic[cardfile::NAME_HEADER_SIZE] = 'C';
   auto no_nul = SaveFile("", 1);
-  std::fill_n(no_nul.begin(), NAME_HEADER_SIZE, 'A');
+  std::fill_n(no_nul.begin(), cardfile::NAME_HEADER_SIZE, 'A');
   auto longer = SaveFile("BASLUS-00001", 1);
   longer.push_back(0);
   const Row rows[] = {
@@ -87,7 +87,7 @@ TEST(UploadPlanning, SizeThenSpaceThenContentThenName) {
   const std::vector<DirectoryRecord> listed = {Record("BASLUS-00001", 10), Record("BASLUS-00002XYZ", 3)};
   // 13 blocks used: a 3-block file does not fit, whatever its content.
   auto bad_content = SaveFile("X", 3);
-  bad_content[NAME_HEADER_SIZE] = 0;
+  bad_content[cardfile::NAME_HEADER_SIZE] = 0;
   EXPECT_EQ(PlanUpload(bad_content, listed, 13).verdict, UploadVerdict::NotEnoughSpace);
   EXPECT_EQ(PlanUpload(SaveFile("BASLUS-00001", 3), listed, 13).verdict, UploadVerdict::NotEnoughSpace);
   // A size that is no save file is refused before the space test.
@@ -103,28 +103,21 @@ TEST(UploadPlanning, SizeThenSpaceThenContentThenName) {
   EXPECT_FALSE(prefix.replaces);
 }
 
-TEST(NameHeader, NameThenZeros) {
-  const auto header = MakeNameHeader("BESLES-12345");
-  EXPECT_EQ(std::string(header.begin(), header.begin() + 12), "BESLES-12345");
-  EXPECT_TRUE(std::all_of(header.begin() + 12, header.end(), [](uint8_t b) { return b == 0; }));
-  EXPECT_EQ(MakeNameHeader(std::string(80, 'A'))[53], 0); // always NUL-terminated
-}
-
 TEST(CardImageCheck, ExactlyACardStartingMC) {
-  std::vector<uint8_t> card(CARD_SIZE, 0);
+  std::vector<uint8_t> card(base::CARD_SIZE, 0);
   card[0] = 'M';
   card[1] = 'C';
   EXPECT_TRUE(CheckCardImage(card));
   card[1] = 'X';
   EXPECT_FALSE(CheckCardImage(card));
   card[1] = 'C';
-  EXPECT_FALSE(CheckCardImage(std::span(card).first(CARD_SIZE - 1)));
+  EXPECT_FALSE(CheckCardImage(std::span(card).first(base::CARD_SIZE - 1)));
   card.push_back(0);
   EXPECT_FALSE(CheckCardImage(card));
 }
 
 TEST(UploadPlans, DecodedSavesMeetTheChecksOfTheSaveFile) {
-  std::vector<uint8_t> blocks(3 * BLOCK_SIZE, 0);
+  std::vector<uint8_t> blocks(3 * base::CARD_BLOCK_SIZE, 0);
   blocks[0] = 'S';
   blocks[1] = 'C';
   auto no_magic = blocks;
@@ -146,7 +139,8 @@ TEST(UploadPlans, DecodedSavesMeetTheChecksOfTheSaveFile) {
       {"no SC, no space", no_magic, "/x/BASLUS-00002", 13, UploadVerdict::NotMcData},
       {"no SC", no_magic, "/x/BASLUS-00002", 0, UploadVerdict::NotMcData},
       {"no name at all", blocks, "", 0, UploadVerdict::NotMcData},
-      {"sixteen blocks", std::vector<uint8_t>(16 * BLOCK_SIZE, 'S'), "/x/B", 0, UploadVerdict::NotMcData},
+      {"sixteen blocks", std::vector<uint8_t>(16 * base::CARD_BLOCK_SIZE, 'S'), "/x/B", 0,
+       UploadVerdict::NotMcData},
       {"no format", std::vector<uint8_t>(100, 'S'), "/x/B.mcs", 0, UploadVerdict::NotMcData},
       {"nothing", {}, "/x/B.psv", 0, UploadVerdict::NotMcData},
   };

@@ -10,6 +10,7 @@
 #include "cardvault/core/card_session.h"
 #include "cardvault/core/messages.h"
 #include "cardvault/tests/session_rig.h"
+#include "link/commands.h"
 
 namespace cardvault {
 namespace {
@@ -42,6 +43,13 @@ TEST(ListingFaults, EachEndsAsTheSystemShowsIt) {
        StatusMessage::CommunicationError, 0},
       // A card status with a failing high byte lists nothing and says nothing.
       {"error status", [](auto& o) { o.faults.error_status = 0x8003; }, StatusMessage::Clear, 0},
+      // A directory that ends with a failing status word is no empty card.
+      {"directory error status",
+       [](auto& o) {
+         o.faults.error_status = 0x0900;
+         o.faults.error_status_command = comms::CMD_READ_DIRECTORY;
+       },
+       StatusMessage::CommunicationError, 0},
       {"dropped connection", [](auto& o) { o.faults.drop_after = 40; }, StatusMessage::CommunicationError, 0},
       {"16 directory records", [](auto& o) { o.faults.directory_count = 16; },
        StatusMessage::CommunicationError, 0},
@@ -69,6 +77,28 @@ TEST(ListingFaults, EachEndsAsTheSystemShowsIt) {
   }
 }
 
+TEST(ListingFaults, AFailingDirectoryStatusIsAFailureThatShowsTheWord) {
+  auto options = test::CardsInSlots("epsxe000.mcr", "epsxe000.mcr");
+  options.faults.error_status = 0x0900;
+  options.faults.error_status_command = comms::CMD_READ_DIRECTORY;
+  SessionRig rig(Way::BuiltIn, options);
+  const Listing listing = rig.List(false);
+  ASSERT_FALSE(listing.status);
+  EXPECT_EQ(listing.status.Failure().Code(), base::ErrorCode::Refused);
+  EXPECT_NE(listing.status.Failure().Message().find("0900"), std::string::npos)
+      << listing.status.Failure().Message();
+  EXPECT_TRUE(listing.records.empty());
+  EXPECT_EQ(listing.used_blocks, 0u);
+  // The survey of the other slot (for a copy) fails the same way.
+  SlotSurvey other;
+  {
+    auto claim = LinkClaim::Try(rig.rig.link);
+    other = rig.session.Survey(1);
+  }
+  EXPECT_FALSE(other.status);
+  EXPECT_FALSE(other.card);
+}
+
 TEST(ListingFaults, ALinkFailureMakesTheNextListingSelectTheServiceAgain) {
   SessionRig rig(Way::Tcp, test::CardsInSlots("epsxe000.mcr"), SHORT_TIMEOUT_MS);
   ASSERT_EQ(rig.List().records.size(), 7u);
@@ -89,41 +119,50 @@ TEST(TransferFaults, FailuresLeaveTheFileThatWasThere) {
   struct Row {
     const char* what;
     std::function<void(cartsim::Faults&)> set;
+    std::vector<std::string> files; // the downloads it concerns
+  };
+  auto error_status = [](uint8_t command) {
+    return [command](cartsim::Faults& f) {
+      f.error_status = 0x0100;
+      f.error_status_command = command;
+    };
   };
   const Row rows[] = {
-      {"error status", [](auto& f) { f.error_status = 0x0100; }},
-      {"no answer", [](auto& f) { f.no_answer = true; }},
-      // Set up with the console: a listing sends about 2800 bytes, a save 8200.
-      {"dropped", nullptr},
-      {"16 file blocks", [](auto& f) { f.read_file_count = 16; }},
-      {"255 file blocks", [](auto& f) { f.read_file_count = 255; }},
-      {"no file blocks", [](auto& f) { f.read_file_count = 0; }},
+      {"error status of read file", error_status(comms::CMD_READ_FILE), {"save"}},
+      {"error status of read card memory", error_status(comms::CMD_READ_CARD_MEMORY), {"card", "icon"}},
+      {"no answer", [](auto& f) { f.no_answer = true; }, {"save", "card", "icon"}},
+      // Set up with the console, each connection cut after 1000 bytes: a
+      // listing without icons sends about 920, the directory read again
+      // before a save or an icon about 910 (after the service is selected
+      // again on a new connection), an icon at least 260 and a save 8200.
+      {"dropped", nullptr, {"save", "card", "icon"}},
+      {"16 file blocks", [](auto& f) { f.read_file_count = 16; }, {"save"}},
+      {"255 file blocks", [](auto& f) { f.read_file_count = 255; }, {"save"}},
+      {"no file blocks", [](auto& f) { f.read_file_count = 0; }, {"save"}},
   };
   for (const Way way : {Way::BuiltIn, Way::Tcp}) {
     for (const Row& row : rows) {
       const std::string name = std::string(row.what) + " " + linktest::WayName(way);
       auto options = test::CardsInSlots("epsxe000.mcr");
-      if (!row.set) options.faults.drop_after = 4000;
+      if (!row.set) options.faults.drop_after = 1000;
       SessionRig rig(way, options, SHORT_TIMEOUT_MS);
       TempFolder folder;
-      const Listing listing = rig.List();
-      ASSERT_EQ(listing.records.size(), 7u);
+      const Listing listing = rig.List(false);
+      ASSERT_EQ(listing.records.size(), 7u) << name;
       if (row.set) rig.WithFaults(row.set);
-      // A hostile read-file count concerns the save download alone.
-      const bool read_file_only = std::string(row.what).find("file blocks") != std::string::npos;
-      for (const char* file : {"save", "card", "icon"}) {
-        if (read_file_only && std::string(file) != "save") break;
+      for (const std::string& file : row.files) {
         const std::string path = folder.Path(file);
         WriteText(path, "the user's old file");
         base::Status status;
-        if (std::string(file) == "save")
-          status = rig.session.DownloadFile(0, 0, listing.records[0].Name(), path);
-        else if (std::string(file) == "card")
+        if (file == "save")
+          status = rig.session.DownloadFile(0, *ListedAt(listing.records, uint8_t{0}), path);
+        else if (file == "card")
           status = rig.session.DownloadCard(0, path);
         else
-          status = rig.session.ExportIcon(0, listing.records[0], path);
+          status = rig.session.ExportIcon(0, *ListedAt(listing.records, uint8_t{0}), path);
         ASSERT_FALSE(status) << name << " " << file;
-        EXPECT_EQ(ReportOf(status).message, StatusMessage::CommunicationError) << name << " " << file;
+        EXPECT_EQ(ReportOf(status).message, StatusMessage::CommunicationError)
+            << name << " " << file << ": " << status.Failure().Message();
         EXPECT_TRUE(ReportOf(status).box.empty());
         EXPECT_FALSE(rig.session.LinkReady()) << name;
         EXPECT_EQ(AsText(ReadBack(path)), "the user's old file") << name << " " << file;
@@ -144,8 +183,9 @@ TEST(TransferFaults, AnUnwritablePlaceIsAMessageBoxWithPathAndReason) {
   ASSERT_FALSE(listing.records.empty());
   const std::string path = "/nonexistent-folder/card.dat";
   for (const base::Status& status :
-       {rig.session.DownloadCard(0, path), rig.session.DownloadFile(0, 0, listing.records[0].Name(), path),
-        rig.session.ExportIcon(0, listing.records[0], path)}) {
+       {rig.session.DownloadCard(0, path),
+        rig.session.DownloadFile(0, *ListedAt(listing.records, uint8_t{0}), path),
+        rig.session.ExportIcon(0, *ListedAt(listing.records, uint8_t{0}), path)}) {
     ASSERT_FALSE(status);
     EXPECT_EQ(status.Failure().Code(), base::ErrorCode::Io);
     const Report report = ReportOf(status);
@@ -158,11 +198,11 @@ TEST(TransferFaults, AnUnwritablePlaceIsAMessageBoxWithPathAndReason) {
 
 // A one-block save file named `name`.
 std::vector<uint8_t> OneBlockSave(const std::string& name) {
-  std::vector<uint8_t> file(NAME_HEADER_SIZE + BLOCK_SIZE, 0x5A);
-  std::fill_n(file.begin(), NAME_HEADER_SIZE, 0);
+  std::vector<uint8_t> file(cardfile::NAME_HEADER_SIZE + base::CARD_BLOCK_SIZE, 0x5A);
+  std::fill_n(file.begin(), cardfile::NAME_HEADER_SIZE, 0);
   std::copy(name.begin(), name.end(), file.begin());
-  file[NAME_HEADER_SIZE] = 'S';
-  file[NAME_HEADER_SIZE + 1] = 'C';
+  file[cardfile::NAME_HEADER_SIZE] = 'S';
+  file[cardfile::NAME_HEADER_SIZE + 1] = 'C';
   return file;
 }
 
@@ -197,10 +237,68 @@ TEST(TransferFaults, UploadsRefusedByTheCartridgeChangeNothing) {
     }
     // A whole card with a bad checksum is refused the same way.
     if (std::string(row.what) == "bad checksum") {
-      ASSERT_FALSE(rig.session.UploadCard(0, std::vector<uint8_t>(CARD_SIZE, 0))) << row.what;
+      ASSERT_FALSE(rig.session.UploadCard(0, std::vector<uint8_t>(base::CARD_SIZE, 0))) << row.what;
       EXPECT_EQ(rig.CardBytes(0), card) << row.what;
     }
   }
+}
+
+TEST(TransferFaults, ASaveTheCardRefusesIsARefusalWithItsReason) {
+  struct Row {
+    const char* what;
+    std::string name;
+    base::ErrorCode code; // Refused: by the card's answer; Unsupported: before anything is sent
+    std::string said;     // part of the message
+  };
+  // The name of the card's first save.
+  const std::string taken = [] {
+    SessionRig rig(Way::BuiltIn, test::CardsInSlots("castlevania-chronicles-usa.mcd"));
+    return rig.List(false).records.at(0).Name();
+  }();
+  const Row rows[] = {
+      {"a name taken", taken, base::ErrorCode::Refused,
+       "write file: the card refused the save " + taken +
+           " (status word 0600: a save of that name is already on the card); nothing was written"},
+      {"21 characters", std::string(21, 'A'), base::ErrorCode::Unsupported,
+       "write file: the card holds save names of at most 20 characters, " + std::string(21, 'A') +
+           " has 21; nothing was sent"},
+      {"22 characters", "BASLUS-00000LONGNAMEXY", base::ErrorCode::Unsupported, "at most 20 characters"},
+  };
+  for (const Way way : {Way::BuiltIn, Way::Tcp}) {
+    for (const Row& row : rows) {
+      const std::string what = std::string(row.what) + " " + linktest::WayName(way);
+      SessionRig rig(way, test::CardsInSlots("castlevania-chronicles-usa.mcd"), SHORT_TIMEOUT_MS);
+      const Listing listing = rig.List(false);
+      ASSERT_EQ(listing.records.size(), 2u) << what;
+      ASSERT_EQ(listing.records[0].Name(), taken) << what;
+      const auto card = rig.CardBytes(0);
+      const auto file = OneBlockSave(row.name);
+      base::Status status;
+      {
+        auto claim = LinkClaim::Try(rig.rig.link);
+        status = rig.session.UploadFile(
+            0, SaveFileView{row.name, std::span(file).subspan(cardfile::NAME_HEADER_SIZE)}, std::nullopt);
+      }
+      ASSERT_FALSE(status) << what;
+      EXPECT_EQ(status.Failure().Code(), row.code) << what << ": " << status.Failure().Message();
+      EXPECT_NE(status.Failure().Message().find(row.said), std::string::npos)
+          << what << ": " << status.Failure().Message();
+      EXPECT_EQ(rig.CardBytes(0), card) << what;
+      // The exchange was finished as the cartridge expects: the next
+      // command finds the link as good as ever.
+      EXPECT_EQ(rig.List(false).records.size(), 2u) << what;
+      EXPECT_TRUE(rig.session.LinkReady()) << what;
+    }
+  }
+  // The longest name the card holds goes through.
+  SessionRig rig(Way::BuiltIn, test::CardsInSlots("castlevania-chronicles-usa.mcd"));
+  ASSERT_EQ(rig.List(false).records.size(), 2u);
+  const std::string longest(20, 'B');
+  const auto file = OneBlockSave(longest);
+  auto claim = LinkClaim::Try(rig.rig.link);
+  ASSERT_TRUE(rig.session.UploadFile(
+      0, SaveFileView{longest, std::span(file).subspan(cardfile::NAME_HEADER_SIZE)}, std::nullopt));
+  EXPECT_EQ(rig.Files(0).back().name, longest);
 }
 
 TEST(TransferFaults, OverwritingReplacesTheListedFile) {
@@ -220,7 +318,7 @@ TEST(TransferFaults, OverwritingReplacesTheListedFile) {
   const size_t j = files[0].name == name ? 0 : 1;
   ASSERT_EQ(files[j].name, name);
   const auto data = rig.FileData(0, j);
-  EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + NAME_HEADER_SIZE));
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), file.begin() + cardfile::NAME_HEADER_SIZE));
 }
 
 TEST(PollFaults, ChangesAreReportedOnceAndFailuresAreLinkFailures) {

@@ -96,6 +96,13 @@ private:
   std::string m_path;
 };
 
+// The 54-byte header of a save file named `name`: the name, then zeros.
+inline std::vector<uint8_t> NameHeaderOf(const std::string& name) {
+  std::vector<uint8_t> header(cardfile::NAME_HEADER_SIZE, 0);
+  std::copy(name.begin(), name.end(), header.begin());
+  return header;
+}
+
 inline std::vector<uint8_t> ReadBack(const std::string& path) {
   auto bytes = base::ReadWholeFile(path, 1 << 20);
   return bytes ? std::move(*bytes) : std::vector<uint8_t>{};

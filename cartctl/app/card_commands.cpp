@@ -65,10 +65,10 @@ base::Status SayDeleted(base::Status status, bool deleted, const std::string& na
 
 // card icon N FILE: a PNG file when FILE ends in .png (through frame grab's
 // writer), else the icon BMP as the card manager saves it.
-base::Status ExportIcon(CardSession& session, uint8_t slot, const cardvault::DirectoryRecord& record,
+base::Status ExportIcon(CardSession& session, uint8_t slot, const cardvault::ListedSave& chosen,
                         const std::string& path) {
-  if (!framegrab::HasPngExtension(path)) return session.ExportIcon(slot, record, path);
-  auto bmp = session.ReadIconBmp(slot, record);
+  if (!framegrab::HasPngExtension(path)) return session.ExportIcon(slot, chosen, path);
+  auto bmp = session.ReadIconBmp(slot, chosen);
   if (!bmp) return bmp.Failure();
   auto picture = IconPicture(*bmp);
   if (!picture) return picture.Failure();
@@ -96,12 +96,9 @@ base::Status Copy(Context& context, CardSession& session, const Listing& listing
   ProgressBar bar(context.link, "copy");
   bar.Start();
   bool deleted = false;
-  const base::Status copied = session.CopyFile(from, static_cast<uint8_t>(*ParseFileNumber(inv.operands[0])),
-                                               record->Name(), to, plan.replaces, &deleted);
+  const cardvault::ListedSave source{static_cast<uint8_t>(*ParseFileNumber(inv.operands[0])), *record};
+  const base::Status copied = session.CopyFile(from, source, to, plan.replaces, &deleted);
   bar.Stop();
-  // The target changed since it was listed: the card refused, as for put.
-  if (!copied && copied.Failure().Code() == base::ErrorCode::BadValue)
-    return Refused(copied.Failure().Message());
   return SayDeleted(copied, deleted, record->Name(),
                     "slot " + std::to_string(from) + " still holds the one copied");
 }
@@ -122,16 +119,16 @@ base::Status Run(Context& context, CardSession& session) {
   if (name == "card get" || name == "card icon") {
     auto record = RecordOf(*listing, inv.operands[0], slot);
     if (!record) return record.Failure();
-    const auto number = static_cast<uint8_t>(*ParseFileNumber(inv.operands[0]));
-    if (name == "card icon") return ExportIcon(session, slot, *record, inv.operands[1]);
+    const cardvault::ListedSave chosen{static_cast<uint8_t>(*ParseFileNumber(inv.operands[0])), *record};
+    if (name == "card icon") return ExportIcon(session, slot, chosen, inv.operands[1]);
     ProgressBar bar(context.link, "download");
     bar.Start();
-    return session.DownloadFile(slot, number, record->Name(), inv.operands[1]);
+    return session.DownloadFile(slot, chosen, inv.operands[1]);
   }
   if (name == "card rm") {
     auto record = RecordOf(*listing, inv.operands[0], slot);
     if (!record) return record.Failure();
-    return session.DeleteFile(slot, *ParseFileNumber(inv.operands[0]));
+    return session.DeleteFileUnchecked(slot, *ParseFileNumber(inv.operands[0]));
   }
   if (name == "card dump") {
     ProgressBar bar(context.link, "card dump");
@@ -168,10 +165,6 @@ base::Status Run(Context& context, CardSession& session) {
   const base::Status uploaded =
       session.UploadFile(slot, *plan.save, cardvault::ListedAt(listing->records, plan.replaces), &deleted);
   bar.Stop();
-  // The card changed between the listing and the delete (another program
-  // wrote it): the card, not the command line, refused; nothing changed.
-  if (!uploaded && uploaded.Failure().Code() == base::ErrorCode::BadValue)
-    return Refused(uploaded.Failure().Message());
   // The save being replaced is deleted before the new one is written: when
   // the write then fails, say that the card no longer holds the old one.
   return SayDeleted(uploaded, deleted, plan.save->name, inv.operands[0] + " still holds the new one");

@@ -8,6 +8,7 @@ int ExitStatusOf(const base::Error& error) {
     return EXIT_LINK_FAILED;
   case base::ErrorCode::Refused:
   case base::ErrorCode::Unsupported:
+  case base::ErrorCode::Changed:
     return EXIT_REFUSED;
   case base::ErrorCode::BadValue:
     return EXIT_BAD_COMMAND;

@@ -14,9 +14,10 @@ enum ExitStatus : int {
   EXIT_LOCAL_FILE = 4,  // a local file could not be read, written or used
 };
 
-// Link: 1. Refused and Unsupported (a status word, a refused service, a
-// firmware too old, a card too full or a name taken): 3. BadValue: 2 (a
-// value from the command line). Every other code is about a local file: 4.
+// Link: 1. Refused, Unsupported and Changed (a status word, a refused
+// service, a firmware too old, a card too full or a name taken, a card that
+// changed since it was listed): 3. BadValue: 2 (a value from the command
+// line). Every other code is about a local file: 4.
 int ExitStatusOf(const base::Error& error);
 
 } // namespace cartctl

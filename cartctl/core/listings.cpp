@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cardvault/core/card_layout.h"
+#include "base/card_geometry.h"
 #include "cardvault/core/icon.h"
 #include "cartctl/core/terminal_text.h"
 #include "platform/shift_jis.h"
@@ -39,10 +39,10 @@ std::string CardListText(std::span<const cardvault::DirectoryRecord> records, ui
     out += '\n';
   }
   std::snprintf(line, sizeof line, "%zu save%s, %u of %zu blocks used, %u free\n", records.size(),
-                records.size() == 1 ? "" : "s", used_blocks, cardvault::DATA_BLOCKS,
-                used_blocks > cardvault::DATA_BLOCKS
+                records.size() == 1 ? "" : "s", used_blocks, base::CARD_DATA_BLOCKS,
+                used_blocks > base::CARD_DATA_BLOCKS
                     ? 0u
-                    : static_cast<unsigned>(cardvault::DATA_BLOCKS - used_blocks));
+                    : static_cast<unsigned>(base::CARD_DATA_BLOCKS - used_blocks));
   out += line;
   return out;
 }
@@ -59,7 +59,7 @@ std::string CardListJson(std::span<const cardvault::DirectoryRecord> records, ui
                      {"title", platform::ShiftJisToUtf8(r.Title())}});
   }
   const uint32_t free_blocks =
-      used_blocks > cardvault::DATA_BLOCKS ? 0 : cardvault::DATA_BLOCKS - used_blocks;
+      used_blocks > base::CARD_DATA_BLOCKS ? 0 : base::CARD_DATA_BLOCKS - used_blocks;
   const nlohmann::json doc = {
       {"slot", slot}, {"used_blocks", used_blocks}, {"free_blocks", free_blocks}, {"saves", saves}};
   return doc.dump(2) + "\n";

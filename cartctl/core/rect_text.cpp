@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "cardvault/core/card_layout.h"
+#include "base/card_geometry.h"
 #include "framegrab/core/manual_snap.h"
 #include "soundscope/core/sound_memory.h"
 
@@ -58,7 +58,7 @@ base::Result<uint32_t> ParseOffset(const std::string& text) {
 
 base::Result<uint8_t> ParseFileNumber(const std::string& text) {
   uint32_t value = 0;
-  if (!ParseUnsigned(text, 10, value) || value >= cardvault::MAX_FILES)
+  if (!ParseUnsigned(text, 10, value) || value >= base::CARD_DATA_BLOCKS)
     return Bad("N: expected a save number from 0 to 14, found \"" + text + "\"");
   return static_cast<uint8_t>(value);
 }

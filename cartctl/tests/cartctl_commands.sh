@@ -136,6 +136,12 @@ grep -q "cannot write pipe.mcr: expected a regular file, found a pipe (FIFO)" er
 expect 4 "$cartctl" sound dump pipe.mcr
 grep -q "cannot write pipe.mcr: expected a regular file, found a pipe (FIFO)" err || fail "sound dump into a pipe"
 [ -p pipe.mcr ] || fail "a pipe was replaced"
+# A save whose name is longer than the card holds: refused before anything is sent.
+python3 -c "d = open('codes.mxd', 'rb').read(); open('long.mxd', 'wb').write(b'BASLUS-00000LONGNAME' + b'XY' + bytes(32) + d[54:])"
+cp card0.mcr before-long.mcr
+expect 3 $b card put long.mxd
+grep -q "at most 20 characters" err || fail "the card's name limit not named"
+cmp -s card0.mcr before-long.mcr || fail "a refused save changed the card"
 
 # Sound memory and frame buffer.
 expect 0 "$cartctl" sound dump mem.sbd
@@ -207,10 +213,20 @@ echo old >kept.mcr
 start --error-status 8001
 expect 3 "$cartctl" --port "unix:$socket" card dump kept.mcr
 stop
-# A replacing upload that the card refuses after the old save was deleted says so.
+# A replacing upload that the card refuses after the old save was deleted
+# says so, and why (the status word after the checksum word).
 start --card0 dump.mcr --memory-only --write-file-count 0
-expect 1 "$cartctl" --port "unix:$socket" card put codes.mxd --overwrite
+expect 3 "$cartctl" --port "unix:$socket" card put codes.mxd --overwrite
 grep -q "already deleted from the card" err || fail "a lost save not named"
+grep -q "the card refused the save CHE-codes (status word 0B00" err || fail "the refusal's status word not named"
+stop
+# A directory read that ends with a failing status word is no empty card.
+start --card0 dump.mcr --memory-only --error-status 0900 --error-command 1C
+for json in "" --json; do
+  expect 3 "$cartctl" --port "unix:$socket" card list $json
+  grep -q "read directory: expected status word 00xx, found 0900" err || fail "the directory's status word not shown"
+  [ -s out ] && fail "a failing directory listed as a card"
+done
 stop
 start --no-card0
 expect 3 "$cartctl" --port "unix:$socket" card list

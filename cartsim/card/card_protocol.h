@@ -60,30 +60,28 @@ using comms::CMD_READ_FILE;
 using comms::CMD_WRITE_CARD_MEMORY;
 using comms::CMD_WRITE_FILE;
 
-// Card status and change poll bits.
-inline constexpr uint16_t CARD_PRESENT = 0x0001;
-inline constexpr uint16_t CARD_READY = 0x0002; // formatted: files can be listed
-inline constexpr uint16_t CARD_REPLACED = 0x0004;
-inline constexpr uint16_t CARD_INSERTED = 0x0040;
-inline constexpr uint16_t CARD_REMOVED = 0x0080;
-
-// Status words of the other commands: a non-zero high byte is a failure.
-inline constexpr uint16_t STATUS_OK = 0x0000;
-inline constexpr uint16_t STATUS_NO_CARD = 0x0100;
-inline constexpr uint16_t STATUS_BAD_ARGUMENT = 0x0200; // slot, file number or range
-inline constexpr uint16_t STATUS_BAD_CHECKSUM = 0x0300;
-inline constexpr uint16_t STATUS_NO_SPACE = 0x0400;
-inline constexpr uint16_t STATUS_BAD_NAME = 0x0500; // empty or longer than 20 characters
-inline constexpr uint16_t STATUS_NAME_EXISTS = 0x0600;
-inline constexpr uint16_t STATUS_NOT_FORMATTED = 0x0700;
-inline constexpr uint16_t STATUS_BROKEN_FILE = 0x0800;
+// Card status bits and status words.
+using comms::CARD_INSERTED;
+using comms::CARD_PRESENT;
+using comms::CARD_READY;
+using comms::CARD_REMOVED;
+using comms::CARD_REPLACED;
+using comms::STATUS_BAD_ARGUMENT;
+using comms::STATUS_BAD_CHECKSUM;
+using comms::STATUS_BAD_LENGTH;
+using comms::STATUS_BAD_NAME;
+using comms::STATUS_BROKEN_FILE;
+using comms::STATUS_NAME_EXISTS;
+using comms::STATUS_NO_CARD;
+using comms::STATUS_NO_SPACE;
+using comms::STATUS_NOT_FORMATTED;
+using comms::STATUS_NOT_POCKETSTATION;
+using comms::STATUS_OK;
 // The card file could not be written (the change is undone; the low byte
 // says why: comms::StorageFailure), or another program changed it and it
 // cannot be read again (0x0900; every command on the slot fails until it
 // can).
-inline constexpr uint16_t STATUS_STORAGE_FAILED = comms::STORAGE_FAILED;
-inline constexpr uint16_t STATUS_NOT_POCKETSTATION = 0x0A00;
-inline constexpr uint16_t STATUS_BAD_LENGTH = 0x0B00;
+using comms::STATUS_STORAGE_FAILED;
 
 // The link's block checksum: the 16-bit sum of the bytes.
 inline uint16_t BlockChecksum(std::span<const uint8_t> bytes) {

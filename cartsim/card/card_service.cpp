@@ -214,8 +214,9 @@ bool CardService::ReadSlot(FirmwarePort& port, Slot*& slot, uint16_t& refusal) {
 }
 
 bool CardService::SendStatus(FirmwarePort& port, uint16_t status) {
-  const uint16_t forced = m_console.faults.error_status;
-  return port.WriteWord(forced != 0 ? forced : status);
+  const Faults& faults = m_console.faults;
+  const bool aimed = faults.error_status_command == 0 || faults.error_status_command == m_command;
+  return port.WriteWord(faults.error_status != 0 && aimed ? faults.error_status : status);
 }
 
 bool CardService::SendBlock(FirmwarePort& port, std::span<const uint8_t> bytes) {
@@ -230,6 +231,7 @@ bool CardService::ReceiveBlock(FirmwarePort& port, std::span<uint8_t> bytes, boo
 }
 
 void CardService::Run(uint8_t code, FirmwarePort& port) {
+  m_command = code;
   switch (code) {
   case CMD_CARD_STATUS:
     CardStatus(port);

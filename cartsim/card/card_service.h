@@ -153,6 +153,7 @@ private:
   void PocketQuery(FirmwarePort& port);
 
   const Console& m_console; // for its faults
+  uint8_t m_command = 0;    // the command under way, for the faults aimed at one
   bool m_in_memory;
   std::array<Slot, SLOTS> m_slots;
   Slot m_no_slot; // stands in for a slot number that does not exist

@@ -37,11 +37,11 @@
 namespace cartsim {
 
 using base::CARD_BLOCK_SIZE;
+using base::CARD_DATA_BLOCKS;
 using base::CARD_FRAME_SIZE;
 using base::CARD_FRAMES;
 using base::CARD_SIZE;
-inline constexpr size_t CARD_DATA_BLOCKS = base::CARD_BLOCKS - 1;
-inline constexpr size_t CARD_MAX_NAME_LENGTH = 20;
+inline constexpr size_t CARD_MAX_NAME_LENGTH = base::CARD_SAVE_NAME_LENGTH;
 
 // Byte 0 of a directory frame (bytes 1-3 are zero).
 enum class DirState : uint8_t {

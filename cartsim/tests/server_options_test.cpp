@@ -42,6 +42,8 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
                                                   "1000",
                                                   "--error-status",
                                                   "8001",
+                                                  "--error-command",
+                                                  "1C",
                                                   "--bad-checksum",
                                                   "--huge-display",
                                                   "--directory-count",
@@ -74,6 +76,7 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
   EXPECT_EQ(o->console.faults.drop_after, 1000u);
   EXPECT_EQ(o->console.faults.bytes_per_second, 20000u);
   EXPECT_EQ(o->console.faults.error_status, 0x8001);
+  EXPECT_EQ(o->console.faults.error_status_command, 0x1C);
   EXPECT_TRUE(o->console.faults.bad_checksum);
   EXPECT_TRUE(o->console.faults.huge_display);
   EXPECT_EQ(o->console.faults.directory_count, -1);
@@ -111,6 +114,7 @@ TEST(ServerOptions, ParsesEveryOptionAndRefusesBadValues) {
       {"--frame-deadline", "3601"},
       {"--pocketstation", "2"},
       {"--error-status", "0"},
+      {"--error-command", "0F"},
       {"--directory-count", "40000"},
       {"--read-file-count", "-1"},
       {"--frobnicate"},
