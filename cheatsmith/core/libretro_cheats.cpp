@@ -90,7 +90,8 @@ private:
   std::string Value(std::string_view value, uint32_t number) {
     if (!value.starts_with('"')) return std::string(value);
     value.remove_prefix(1);
-    const size_t close = value.find('"');
+    // To the last quote of the line: a name may hold quotes of its own.
+    const size_t close = value.rfind('"');
     if (close != std::string_view::npos) return std::string(value.substr(0, close));
     Note({}, number, "a quoted value that does not close; taken to the end of its line");
     return std::string(value);
