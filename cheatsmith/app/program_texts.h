@@ -70,6 +70,8 @@ inline constexpr std::string_view NONHEADER_TEXT = "nonheader";
 inline constexpr std::string_view DISCOMPILE_TEXT = "discompile";
 inline constexpr std::string_view READONLY_TEXT = "readonly";
 inline constexpr std::string_view AUTOSIZE_TEXT = "autosize";
+inline constexpr std::string_view IMPORT_TEXT = "Import...";
+inline constexpr std::string_view IMPORT_TITLE = "Import cheat database";
 inline constexpr std::string_view DIALOG_FONT_NAME = "ＭＳ Ｐゴシック";
 
 // File chooser titles. The icon chooser is named after the usage line's
