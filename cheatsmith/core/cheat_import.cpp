@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "cheatsmith/core/cheat_lines.h"
 #include "cheatsmith/core/cheat_text.h"
@@ -46,13 +47,20 @@ std::string CannotCarry(const ImportedCheat& cheat) {
 }
 
 void Fit(ImportedGame& game, ImportResult& result) {
+  // The codes of one database cheat (its option choices) share its line:
+  // the cheat is left out when none of them is kept.
+  std::set<uint32_t> removed, kept;
   std::erase_if(game.cheats, [&](const ImportedCheat& cheat) {
     std::string reason = CannotCarry(cheat);
-    if (reason.empty()) return false;
-    ++result.cheats_left_out;
+    if (reason.empty()) {
+      kept.insert(cheat.line);
+      return false;
+    }
+    removed.insert(cheat.line);
     result.notes.push_back({NoteKind::kLeftOut, {}, cheat.name, cheat.line, std::move(reason)});
     return true;
   });
+  for (uint32_t line : removed) result.cheats_left_out += kept.contains(line) ? 0 : 1;
   if (game.cheats.empty() || !IsMasterName(game.cheats.front().name)) return;
   const ImportedCheat& first = game.cheats.front();
   const bool fits = std::ranges::all_of(first.lines, [](const CodeLine& line) { return line.value <= 0xFFFF; });

@@ -234,6 +234,16 @@ TEST(CheatImport, AHundredThousandCheatsAreWrittenInParts) {
   EXPECT_EQ(list->text.find("\"Huge (part 394)\""), std::string::npos);
 }
 
+TEST(CheatImport, ACheatWhoseChoicesAllFailIsLeftOutOnce) {
+  // Both choices give a 16-bit code a value of more than 16 bits.
+  const auto list = Import("[Wide]\nOption = a:1\nOption = b:2\n80010000 4000?\n[Fine]\n80010000 0001\n",
+                           "SLUS-00001.cht");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->result.cheats_read, 2u);
+  EXPECT_EQ(list->result.cheats_left_out, 1u);
+  EXPECT_EQ(list->codes, 1u);
+}
+
 TEST(CheatImport, FindReadsTitleAndSerial) {
   const std::string sectioned(SECTIONED);
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(sectioned.data()), sectioned.size());
