@@ -48,7 +48,8 @@ public:
         std::snprintf(serial, sizeof serial, "SLUS-%05d", k);
         std::ofstream out(m_path / (std::string(serial) + ".cht"));
         out << "; CHTDB: " << serial << " [" << source.stem().string() << "]\n";
-        for (int c = 0; c < 20; ++c) out << "[Cheat " << c << "]\nType = Gameshark\n8001" << 1000 + c << " 0063\n\n";
+        for (int c = 0; c < 20; ++c)
+          out << "[Cheat " << c << "]\nType = Gameshark\n8001" << 1000 + c << " 0063\n\n";
       }
     }
   }

@@ -11,9 +11,9 @@
 #include "base/integer_text.h"
 #include "cheatsmith/app/dialog_ids.h"
 #include "cheatsmith/app/import_steps.h"
-#include "cheatsmith/core/messages.h"
 #include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/app/up_down_control.h"
+#include "cheatsmith/core/messages.h"
 #include "common/choose_file_name.h"
 #include "platform/dialog_units.h"
 #include "platform/fonts.h"
@@ -132,9 +132,10 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
   // Above the input row, ending where the browse buttons end.
   QPushButton* import = button(IDC_IMPORT, IMPORT_TEXT, du.Rect(BROWSE_X + BROWSE_SIZE - 45, 3, 45, 12));
 
-  const QList<QWidget*> order = {
-      ok,          cancel,       m_input,   input_browse, m_output, output_browse, m_block_size,
-      m_nonheader, m_discompile, m_comment, m_readonly,   m_icon,   icon_browse,   m_autosize, import};
+  const QList<QWidget*> order = {ok,           cancel,        m_input,      input_browse,
+                                 m_output,     output_browse, m_block_size, m_nonheader,
+                                 m_discompile, m_comment,     m_readonly,   m_icon,
+                                 icon_browse,  m_autosize,    import};
   for (qsizetype k = 1; k < order.size(); ++k) setTabOrder(order[k - 1], order[k]);
 
   ok->setDefault(true);
@@ -208,8 +209,8 @@ void CheatDialog::Browse(int id) {
 
 void CheatDialog::Import() {
   std::string source;
-  if (!common::ChooseFileName(m_interactions, this, IMPORT_TITLE, {}, nullptr, source, {}, common::CHOOSE_MUST_EXIST,
-                              false)) {
+  if (!common::ChooseFileName(m_interactions, this, IMPORT_TITLE, {}, nullptr, source, {},
+                              common::CHOOSE_MUST_EXIST, false)) {
     return;
   }
   const ImportOutcome outcome = ImportForDialog(source);
@@ -217,7 +218,8 @@ void CheatDialog::Import() {
     m_settings.input_path = outcome.list_path;
     m_input->setText(PathText(outcome.list_path));
   }
-  const std::string text = outcome.ok ? outcome.message + "\ncode list written to " + outcome.list_path : outcome.message;
+  const std::string text =
+      outcome.ok ? outcome.message + "\ncode list written to " + outcome.list_path : outcome.message;
   m_interactions.MessageBox(this, std::string(CAPTION_TEXT), text, platform::Buttons::Ok);
 }
 

@@ -19,7 +19,8 @@ std::span<const uint8_t> Bytes(std::string_view text) {
 // the free words then start at the output path.
 void TakeWord(Settings& settings, std::string_view word) {
   std::string* places[] = {&settings.input_path, &settings.output_path, &settings.icon_path};
-  const std::span<std::string*> open = settings.import_paths.empty() ? std::span(places) : std::span(places).subspan(1);
+  const std::span<std::string*> open =
+      settings.import_paths.empty() ? std::span(places) : std::span(places).subspan(1);
   for (std::string* place : open) {
     if (place->empty()) {
       *place = word;
@@ -107,7 +108,7 @@ private:
   // --import PATH, --option VALUE, --find TEXT; false for any other word,
   // which ends the reading like an unknown switch.
   bool LongSwitch(std::string_view name) {
-    std::vector<std::string>* list = name == "import" ? &m_settings.import_paths
+    std::vector<std::string>* list = name == "import"   ? &m_settings.import_paths
                                      : name == "option" ? &m_settings.import_options
                                                         : nullptr;
     if (!list && name != "find") return false;

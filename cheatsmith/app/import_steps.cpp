@@ -21,7 +21,9 @@ constexpr size_t MAX_NOTES_SHOWN = 40;
 // --find reads this much of each file.
 constexpr size_t FIND_HEAD_BYTES = 4096;
 
-std::string Encode(std::string_view utf8, bool* lossless) { return platform::Utf8ToShiftJisString(utf8, lossless); }
+std::string Encode(std::string_view utf8, bool* lossless) {
+  return platform::Utf8ToShiftJisString(utf8, lossless);
+}
 
 std::string BesideSource(const std::string& source) {
   const fs::path path(source);
@@ -73,15 +75,16 @@ ImportOutcome ImportForDialog(const std::string& source) {
   // A failure before writing (no database, nothing converted) stays; only
   // a folder that cannot be written sends the list to the temporary one.
   if (beside.ok || !beside.write_failed) return beside;
-  const std::string temporary = (fs::temp_directory_path() / fs::path(BesideSource(source)).filename()).string();
+  const std::string temporary =
+      (fs::temp_directory_path() / fs::path(BesideSource(source)).filename()).string();
   return ImportDatabases({source}, temporary, {});
 }
 
 bool ReadImportOptions(const std::vector<std::string>& words, ImportOptions& options, std::string& bad) {
   for (const std::string& word : words) {
     const size_t equals = word.rfind('=');
-    const std::optional<uint32_t> number =
-        ReadOptionNumber(equals == std::string::npos ? std::string_view(word) : std::string_view(word).substr(equals + 1));
+    const std::optional<uint32_t> number = ReadOptionNumber(
+        equals == std::string::npos ? std::string_view(word) : std::string_view(word).substr(equals + 1));
     if (!number) {
       bad = word;
       return false;

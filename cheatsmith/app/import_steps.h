@@ -24,8 +24,8 @@ namespace cheatsmith {
 
 struct ImportOutcome {
   bool ok = false;
-  std::string message;   // the summary, or why nothing was written
-  std::string list_path; // the code list written
+  std::string message;       // the summary, or why nothing was written
+  std::string list_path;     // the code list written
   bool write_failed = false; // converted, but the list could not be written
 };
 

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   cheatsmith::QtHost host(argc, argv);
-  if (!settings.import_paths.empty() || settings.find) return cheatsmith::RunImportCommand(settings, host, stdout, stderr);
+  if (!settings.import_paths.empty() || settings.find)
+    return cheatsmith::RunImportCommand(settings, host, stdout, stderr);
   return cheatsmith::RunFrontEnd(settings, host);
 }

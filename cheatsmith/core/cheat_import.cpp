@@ -25,15 +25,16 @@ std::string BaseName(std::string_view path) {
 }
 
 bool IsMasterName(std::string_view name) {
-  return StartsWithNoCase(name, "(M)") || ContainsNoCase(name, "master code") || ContainsNoCase(name, "mastercode") ||
-         ContainsNoCase(name, "enable code") || ContainsNoCase(name, "enabler") || ContainsNoCase(name, "must be on");
+  return StartsWithNoCase(name, "(M)") || ContainsNoCase(name, "master code") ||
+         ContainsNoCase(name, "mastercode") || ContainsNoCase(name, "enable code") ||
+         ContainsNoCase(name, "enabler") || ContainsNoCase(name, "must be on");
 }
 
 // Why the cartridge cannot carry a cheat's lines, or empty.
 std::string CannotCarry(const ImportedCheat& cheat) {
   if (cheat.lines.size() > MAX_LINES_PER_CODE) {
-    return "more than " + std::to_string(MAX_LINES_PER_CODE) + " code lines (" + std::to_string(cheat.lines.size()) +
-           ")";
+    return "more than " + std::to_string(MAX_LINES_PER_CODE) + " code lines (" +
+           std::to_string(cheat.lines.size()) + ")";
   }
   ValueWidths widths;
   for (const CodeLine& line : cheat.lines) {
@@ -63,9 +64,13 @@ void Fit(ImportedGame& game, ImportResult& result) {
   for (uint32_t line : removed) result.cheats_left_out += kept.contains(line) ? 0 : 1;
   if (game.cheats.empty() || !IsMasterName(game.cheats.front().name)) return;
   const ImportedCheat& first = game.cheats.front();
-  const bool fits = std::ranges::all_of(first.lines, [](const CodeLine& line) { return line.value <= 0xFFFF; });
+  const bool fits =
+      std::ranges::all_of(first.lines, [](const CodeLine& line) { return line.value <= 0xFFFF; });
   if (!fits) {
-    result.notes.push_back({NoteKind::kNote, {}, first.name, first.line,
+    result.notes.push_back({NoteKind::kNote,
+                            {},
+                            first.name,
+                            first.line,
                             "a value over 16 bits: kept as a named code, not as the master code"});
     return;
   }
@@ -132,8 +137,9 @@ base::Result<ImportedList> ImportCodeList(std::span<const DatabaseFile> files, c
 }
 
 std::string ImportSummary(const ImportResult& result, size_t max_notes) {
-  std::string text = std::to_string(result.cheats_read) + (result.cheats_read == 1 ? " cheat, " : " cheats, ") +
-                     (result.cheats_left_out == 0 ? "none" : std::to_string(result.cheats_left_out)) + " left out";
+  std::string text =
+      std::to_string(result.cheats_read) + (result.cheats_read == 1 ? " cheat, " : " cheats, ") +
+      (result.cheats_left_out == 0 ? "none" : std::to_string(result.cheats_left_out)) + " left out";
   // Left-out notes first, in file order, then the others.
   std::vector<const ImportNote*> notes;
   for (const ImportNote& note : result.notes)
@@ -166,7 +172,9 @@ DatabaseHeader ReadDatabaseHeader(std::span<const uint8_t> bytes, std::string_vi
         if (!title->empty()) header.title = *title;
         break;
       }
-      if (!TrimBlanks(line).empty() && !TrimBlanks(line).starts_with(';') && !TrimBlanks(line).starts_with('#')) break;
+      if (!TrimBlanks(line).empty() && !TrimBlanks(line).starts_with(';') &&
+          !TrimBlanks(line).starts_with('#'))
+        break;
     }
   }
   return header;

@@ -112,39 +112,72 @@ std::optional<std::u32string> Repaired(const std::u32string& text) {
 
 // Plain letters for U+0100-U+017F, one per character; '*' marks the two
 // ligatures, spelled out below.
-constexpr std::string_view LATIN_EXTENDED_A = "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi**JjKkkLlLlLlLlLl"
-                                              "NnNnNnnNnOoOoOo**RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+constexpr std::string_view LATIN_EXTENDED_A =
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi**JjKkkLlLlLlLlLl"
+    "NnNnNnnNnOoOoOo**RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
 // Plain letters for U+00C0-U+00FF; '*' marks those spelled out below, '='
 // those kept (the multiplication and division signs have Shift-JIS forms).
-constexpr std::string_view LATIN_1_LETTERS = "AAAAAA*CEEEEIIIIDNOOOOO=OUUUUY**aaaaaa*ceeeeiiiidnooooo=ouuuuy*y";
+constexpr std::string_view LATIN_1_LETTERS =
+    "AAAAAA*CEEEEIIIIDNOOOOO=OUUUUY**aaaaaa*ceeeeiiiidnooooo=ouuuuy*y";
 
 std::optional<std::string_view> PlainForm(char32_t c) {
   switch (c) {
-  case 0xA0: return " ";
-  case 0xA1: return "!";
-  case 0xBF: return "?";
-  case 0xC6: return "AE";
-  case 0xE6: return "ae";
-  case 0xDE: return "Th";
-  case 0xFE: return "th";
-  case 0xDF: return "ss";
-  case 0x132: return "IJ";
-  case 0x133: return "ij";
-  case 0x152: return "OE";
-  case 0x153: return "oe";
-  case 0x2018: case 0x2019: case 0x201A: case 0x2032: return "'";
-  case 0x201C: case 0x201D: case 0x201E: case 0x2033: return "\"";
-  case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: return "-";
-  case 0x2026: return "...";
-  case 0x2022: return "*";
-  case 0x2122: return "TM";
-  default: break;
+  case 0xA0:
+    return " ";
+  case 0xA1:
+    return "!";
+  case 0xBF:
+    return "?";
+  case 0xC6:
+    return "AE";
+  case 0xE6:
+    return "ae";
+  case 0xDE:
+    return "Th";
+  case 0xFE:
+    return "th";
+  case 0xDF:
+    return "ss";
+  case 0x132:
+    return "IJ";
+  case 0x133:
+    return "ij";
+  case 0x152:
+    return "OE";
+  case 0x153:
+    return "oe";
+  case 0x2018:
+  case 0x2019:
+  case 0x201A:
+  case 0x2032:
+    return "'";
+  case 0x201C:
+  case 0x201D:
+  case 0x201E:
+  case 0x2033:
+    return "\"";
+  case 0x2010:
+  case 0x2011:
+  case 0x2012:
+  case 0x2013:
+  case 0x2014:
+  case 0x2212:
+    return "-";
+  case 0x2026:
+    return "...";
+  case 0x2022:
+    return "*";
+  case 0x2122:
+    return "TM";
+  default:
+    break;
   }
   if (c >= 0xC0 && c <= 0xFF) {
     const char letter = LATIN_1_LETTERS[c - 0xC0];
     if (letter != '=' && letter != '*') return LATIN_1_LETTERS.substr(c - 0xC0, 1);
   }
-  if (c >= 0x100 && c <= 0x17F && LATIN_EXTENDED_A[c - 0x100] != '*') return LATIN_EXTENDED_A.substr(c - 0x100, 1);
+  if (c >= 0x100 && c <= 0x17F && LATIN_EXTENDED_A[c - 0x100] != '*')
+    return LATIN_EXTENDED_A.substr(c - 0x100, 1);
   return std::nullopt;
 }
 

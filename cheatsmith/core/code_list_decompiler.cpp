@@ -7,8 +7,8 @@
 #include "base/byte_io.h"
 #include "cheatsmith/core/code_list_compiler.h"
 #include "cheatsmith/core/code_packing.h"
-#include "cheatsmith/core/value_width.h"
 #include "cheatsmith/core/save_file.h"
+#include "cheatsmith/core/value_width.h"
 
 namespace cheatsmith {
 namespace {

@@ -32,7 +32,8 @@ public:
 private:
   void Game(const ImportedGame& game) {
     if (game.cheats.empty() && game.master.empty()) return;
-    const size_t parts = game.cheats.empty() ? 1 : (game.cheats.size() + MAX_CODES_PER_GAME - 1) / MAX_CODES_PER_GAME;
+    const size_t parts =
+        game.cheats.empty() ? 1 : (game.cheats.size() + MAX_CODES_PER_GAME - 1) / MAX_CODES_PER_GAME;
     if (parts > 1) {
       Note(game.title, 0,
            std::to_string(game.cheats.size()) + " codes written as " + std::to_string(parts) +
@@ -68,8 +69,8 @@ private:
   void Lines(const std::vector<CodeLine>& lines) {
     char buffer[24];
     for (const CodeLine& line : lines) {
-      std::snprintf(buffer, sizeof buffer, line.value <= 0xFFFF ? "%08X %04X\r\n" : "%08X %08X\r\n", line.address,
-                    line.value);
+      std::snprintf(buffer, sizeof buffer, line.value <= 0xFFFF ? "%08X %04X\r\n" : "%08X %08X\r\n",
+                    line.address, line.value);
       m_out.text += buffer;
     }
   }

@@ -40,7 +40,8 @@ CodeWords ReadCodeWords(std::span<const std::string_view> words) {
     const std::optional<HexWord> address = ReadHexWord(words[k], false);
     const std::optional<HexWord> value = ReadHexWord(words[k + 1], true);
     if (!address || address->digits != 8 || !value) {
-      result.failure = "not an 8-digit address and a value (" + Shown(words[k]) + " " + Shown(words[k + 1]) + ")";
+      result.failure =
+          "not an 8-digit address and a value (" + Shown(words[k]) + " " + Shown(words[k + 1]) + ")";
       result.lines.clear();
       return result;
     }

@@ -90,7 +90,8 @@ public:
       }
       const std::vector<std::string_view> words = SplitWords(line, " \t");
       if (words.size() != 2 && m_section->failure.empty()) {
-        m_section->failure = "not an 8-digit address and a value (" + std::to_string(words.size()) + " words)";
+        m_section->failure =
+            "not an 8-digit address and a value (" + std::to_string(words.size()) + " words)";
         m_section->failure_line = number;
       }
       m_section->words.insert(m_section->words.end(), words.begin(), words.end());
@@ -149,7 +150,8 @@ private:
       return;
     }
     if (!codes.HasWildcards()) {
-      if (!section.choices.empty() || section.range) Note(name, section.line, "options given, but no '?' digits to fill");
+      if (!section.choices.empty() || section.range)
+        Note(name, section.line, "options given, but no '?' digits to fill");
       Add(name, !section.ignore, section.line, codes, 0);
       return;
     }
@@ -163,7 +165,8 @@ private:
           break;
         }
         if (!choice.number) continue;
-        if (Add(name + " (" + choice.name + ")", !section.ignore && made == 0, section.line, codes, *choice.number)) {
+        if (Add(name + " (" + choice.name + ")", !section.ignore && made == 0, section.line, codes,
+                *choice.number)) {
           ++made;
         } else {
           LeftOutChoices(name, section.line, "choice " + choice.name + " does not fit its '?' digits");
@@ -178,8 +181,8 @@ private:
       if (std::optional<uint32_t> chosen = ChosenNumber(section.name)) {
         if (*chosen < section.range->first || *chosen > section.range->second) {
           Note(name, section.line,
-               "option " + std::to_string(*chosen) + " outside " + std::to_string(section.range->first) + " to " +
-                   std::to_string(section.range->second) + "; the low end taken");
+               "option " + std::to_string(*chosen) + " outside " + std::to_string(section.range->first) +
+                   " to " + std::to_string(section.range->second) + "; the low end taken");
         } else {
           number = *chosen;
         }
@@ -268,7 +271,8 @@ std::string SerialFromFileName(std::string_view path) {
   if (stem.size() < 6 || stem.size() > 12 || stem[4] != '-') return {};
   for (size_t k = 0; k < stem.size(); ++k) {
     const char c = stem[k];
-    const bool ok = k < 4 ? ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) : k == 4 || (c >= '0' && c <= '9');
+    const bool ok =
+        k < 4 ? ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) : k == 4 || (c >= '0' && c <= '9');
     if (!ok) return {};
   }
   return std::string(stem);

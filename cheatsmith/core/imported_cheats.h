@@ -31,7 +31,7 @@ struct ImportedCheat {
 
 struct ImportedGame {
   std::string title;
-  std::string serial; // empty when the database names none
+  std::string serial;      // empty when the database names none
   std::string master_name; // the cheat the master code lines came from
   std::vector<CodeLine> master;
   std::vector<ImportedCheat> cheats;

@@ -29,7 +29,8 @@ std::optional<Key> ReadKey(std::string_view key) {
     number = number * 10 + static_cast<uint32_t>(key[digits] - '0');
     ++digits;
   }
-  if (digits == 0 || digits > MAX_NUMBER_DIGITS || digits >= key.size() || key[digits] != '_') return std::nullopt;
+  if (digits == 0 || digits > MAX_NUMBER_DIGITS || digits >= key.size() || key[digits] != '_')
+    return std::nullopt;
   return Key{false, number, key.substr(digits + 1)};
 }
 
@@ -107,8 +108,8 @@ private:
       if (entry.desc) {
         ++m_result.cheats_read;
         LeftOut(CleanName(*entry.desc), entry.line,
-                "its number (" + std::to_string(key.number) + ") is used again on line " + std::to_string(number) +
-                    "; the later cheat kept");
+                "its number (" + std::to_string(key.number) + ") is used again on line " +
+                    std::to_string(number) + "; the later cheat kept");
         entry = Entry{};
         entry.line = number;
       }
@@ -132,16 +133,17 @@ private:
     for (auto& [number, entry] : m_entries) {
       if (expected && number != *expected) {
         Note({}, entry.line,
-             number == *expected + 1 ? "no cheat numbered " + std::to_string(*expected)
-                                     : "no cheats numbered " + std::to_string(*expected) + " to " +
-                                           std::to_string(number - 1));
+             number == *expected + 1
+                 ? "no cheat numbered " + std::to_string(*expected)
+                 : "no cheats numbered " + std::to_string(*expected) + " to " + std::to_string(number - 1));
       }
       expected = number == UINT32_MAX ? std::nullopt : std::optional<uint32_t>(number + 1);
       Convert(number, entry);
     }
     if (m_declared && *m_declared != m_entries.size()) {
       Note({}, 0,
-           "the file says " + std::to_string(*m_declared) + " cheats and holds " + std::to_string(m_entries.size()));
+           "the file says " + std::to_string(*m_declared) + " cheats and holds " +
+               std::to_string(m_entries.size()));
     }
     m_result.games.push_back(std::move(m_game));
   }

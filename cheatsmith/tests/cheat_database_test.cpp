@@ -4,16 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <map>
 
 #include "cheatsmith/core/cheat_import.h"
 #include "cheatsmith/core/code_list_compiler.h"
 #include "cheatsmith/core/code_list_decompiler.h"
+#include "cheatsmith/core/value_width.h"
 #include "cheatsmith/tests/code_data_walk.h"
 #include "platform/shift_jis.h"
 
@@ -81,7 +82,17 @@ std::map<std::string, std::string> ReferenceConversions() {
   return by_file;
 }
 
-std::string Encode(std::string_view utf8, bool* lossless) { return platform::Utf8ToShiftJisString(utf8, lossless); }
+// A line whose code reads 16 bits of its value, with a value of more.
+bool TooWide(const std::vector<CodeLine>& lines) {
+  ValueWidths widths;
+  return std::ranges::any_of(lines, [&](const CodeLine& line) {
+    return widths.Next(line.address, line.value) == 4 && line.value > 0xFFFF;
+  });
+}
+
+std::string Encode(std::string_view utf8, bool* lossless) {
+  return platform::Utf8ToShiftJisString(utf8, lossless);
+}
 
 TEST(CheatDatabase, EveryRealFileGivesTheCodesOfItsConversion) {
   const std::map<std::string, std::string> references = ReferenceConversions();
@@ -119,12 +130,15 @@ TEST(CheatDatabase, EveryRealFileGivesTheCodesOfItsConversion) {
     size_t skipped = 0;
     for (size_t k = 0, w = 0; k < got.size(); ++k, ++w) {
       while (w < want.size() && got[k].lines != want[w].lines && skipped < too_wide) {
+        EXPECT_TRUE(TooWide(want[w].lines)) << "conversion cheat " << w << " is missing";
         ++w;
         ++skipped;
       }
       ASSERT_LT(w, want.size()) << "cheat " << k;
       EXPECT_EQ(got[k].lines, want[w].lines) << "cheat " << k;
-      if (got[k].on && want[w].on) EXPECT_EQ(*got[k].on, *want[w].on) << "cheat " << k;
+      if (got[k].on && want[w].on) {
+        EXPECT_EQ(*got[k].on, *want[w].on) << "cheat " << k;
+      }
     }
     for (const test::WalkedGame& game : mine) EXPECT_EQ(game.master, mine.front().master);
 
@@ -137,7 +151,8 @@ TEST(CheatDatabase, EveryRealFileGivesTheCodesOfItsConversion) {
     const std::vector<FlatCheat> again =
         Flatten(Compiled(std::string(text.text.begin(), text.text.end()), "decompiled"));
     ASSERT_EQ(again.size(), got.size());
-    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(again[k].lines, got[k].lines) << "decompiled cheat " << k;
+    for (size_t k = 0; k < got.size(); ++k)
+      EXPECT_EQ(again[k].lines, got[k].lines) << "decompiled cheat " << k;
   }
   EXPECT_EQ(files, 36u);
   std::string tally;

@@ -113,8 +113,8 @@ TEST_F(CheatDialogTest, RowsLineUpAndNothingIsCut) {
 
 TEST_F(CheatDialogTest, TabOrderFollowsTheLayout) {
   CheatDialog& dialog = Open();
-  const QStringList expected = {"1",    "2",    "1001", "1002", "1003", "1004", "1006",
-                                "1008", "1009", "1005", "1010", "1011", "1007", "1013", "1014"};
+  const QStringList expected = {"1",    "2",    "1001", "1002", "1003", "1004", "1006", "1008",
+                                "1009", "1005", "1010", "1011", "1007", "1013", "1014"};
   QStringList order;
   QWidget* widget = dialog.Control(IDC_OK);
   do {

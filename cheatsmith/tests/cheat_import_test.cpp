@@ -14,9 +14,12 @@
 namespace cheatsmith {
 namespace {
 
-std::string Encode(std::string_view utf8, bool* lossless) { return platform::Utf8ToShiftJisString(utf8, lossless); }
+std::string Encode(std::string_view utf8, bool* lossless) {
+  return platform::Utf8ToShiftJisString(utf8, lossless);
+}
 
-base::Result<ImportedList> Import(std::string_view text, std::string path, const ImportOptions& options = {}) {
+base::Result<ImportedList> Import(std::string_view text, std::string path,
+                                  const ImportOptions& options = {}) {
   const std::vector<DatabaseFile> files = {{std::move(path), {text.begin(), text.end()}}};
   return ImportCodeList(files, options, Encode);
 }
@@ -131,16 +134,17 @@ TEST(CheatImport, NamesBecomeShiftJis) {
     bool noted;
   };
   const Row rows[] = {
-      {"Unzerst\xC3\xB6rbar", "Unzerstorbar", false},       // ö: no Shift-JIS form, a plain o
-      {"Unzerst\xC3\x83\xC2\xB6rbar", "Unzerstorbar", false}, // the same, encoded twice
-      {"Caf\xE9", "Cafe", false},                            // Windows-1252
+      {"Unzerst\xC3\xB6rbar", "Unzerstorbar", false},          // ö: no Shift-JIS form, a plain o
+      {"Unzerst\xC3\x83\xC2\xB6rbar", "Unzerstorbar", false},  // the same, encoded twice
+      {"Caf\xE9", "Cafe", false},                              // Windows-1252
       {"\xE7\x84\xA1\xE9\x99\x90", "\x96\xB3\x8C\xC0", false}, // 無限
       {"Say \"hi\"", "Say \"hi\"", false},
       {"\xF0\x9F\x98\x80 Smile", "? Smile", true}, // an emoji has no form at all
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.desc);
-    const std::string text = std::string("cheats = 1\ncheat0_desc = \"") + row.desc + "\"\ncheat0_code = \"80010000+0001\"\n";
+    const std::string text =
+        std::string("cheats = 1\ncheat0_desc = \"") + row.desc + "\"\ncheat0_code = \"80010000+0001\"\n";
     const auto list = Import(text, "game.cht");
     ASSERT_TRUE(list);
     const auto games = Games(*list);
@@ -154,8 +158,8 @@ TEST(CheatImport, NamesBecomeShiftJis) {
 std::string ManyCheats(size_t count) {
   std::string text = "cheats = " + std::to_string(count) + "\n";
   for (size_t k = 0; k < count; ++k) {
-    text += "cheat" + std::to_string(k) + "_desc = \"Cheat " + std::to_string(k) + "\"\ncheat" + std::to_string(k) +
-            "_code = \"80010000+0001\"\n";
+    text += "cheat" + std::to_string(k) + "_desc = \"Cheat " + std::to_string(k) + "\"\ncheat" +
+            std::to_string(k) + "_code = \"80010000+0001\"\n";
   }
   return text;
 }
@@ -176,10 +180,10 @@ TEST(CheatImport, DamagedAndHostileFiles) {
       {"binary file", binary, "x.cht", base::ErrorCode::BadFormat, NoteKind::kNote, ""},
       {"text of no database", "hello\nworld\n", "x.cht", base::ErrorCode::BadFormat, NoteKind::kNote, ""},
       {"a 10,000-character name",
-       "cheats = 1\ncheat0_desc = \"" + long_name + "\"\ncheat0_code = \"80010000+0001\"\n", "x.cht", std::nullopt,
-       NoteKind::kNote, "cut to 240"},
-      {"a section with no code", "[Nothing]\nType = Gameshark\n[Something]\n80010000 0001\n", "SLUS-00001.cht",
-       std::nullopt, NoteKind::kLeftOut, "no code"},
+       "cheats = 1\ncheat0_desc = \"" + long_name + "\"\ncheat0_code = \"80010000+0001\"\n", "x.cht",
+       std::nullopt, NoteKind::kNote, "cut to 240"},
+      {"a section with no code", "[Nothing]\nType = Gameshark\n[Something]\n80010000 0001\n",
+       "SLUS-00001.cht", std::nullopt, NoteKind::kLeftOut, "no code"},
       {"numbers that skip",
        "cheats = 2\ncheat0_desc = \"A\"\ncheat0_code = \"80010000+0001\"\ncheat3_desc = \"B\"\ncheat3_code = "
        "\"80010000+0002\"\n",
@@ -193,11 +197,13 @@ TEST(CheatImport, DamagedAndHostileFiles) {
       {"a quote that never closes", "cheats = 1\ncheat0_desc = \"A\ncheat0_code = \"80010000+0001\n", "x.cht",
        std::nullopt, NoteKind::kNote, "does not close"},
       {"too many lines for one code",
-       "cheats = 2\ncheat0_desc = \"A\"\ncheat0_code = \"" + [] {
-         std::string code;
-         for (int k = 0; k < 256; ++k) code += "80010000+0001+";
-         return code;
-       }() + "\"\ncheat1_desc = \"B\"\ncheat1_code = \"80010000+0001\"\n",
+       "cheats = 2\ncheat0_desc = \"A\"\ncheat0_code = \"" +
+           [] {
+             std::string code;
+             for (int k = 0; k < 256; ++k) code += "80010000+0001+";
+             return code;
+           }() +
+           "\"\ncheat1_desc = \"B\"\ncheat1_code = \"80010000+0001\"\n",
        "x.cht", std::nullopt, NoteKind::kLeftOut, "more than 255 code lines"},
   };
   for (const Row& row : rows) {
@@ -236,8 +242,8 @@ TEST(CheatImport, AHundredThousandCheatsAreWrittenInParts) {
 
 TEST(CheatImport, ACheatWhoseChoicesAllFailIsLeftOutOnce) {
   // Both choices give a 16-bit code a value of more than 16 bits.
-  const auto list = Import("[Wide]\nOption = a:1\nOption = b:2\n80010000 4000?\n[Fine]\n80010000 0001\n",
-                           "SLUS-00001.cht");
+  const auto list =
+      Import("[Wide]\nOption = a:1\nOption = b:2\n80010000 4000?\n[Fine]\n80010000 0001\n", "SLUS-00001.cht");
   ASSERT_TRUE(list);
   EXPECT_EQ(list->result.cheats_read, 2u);
   EXPECT_EQ(list->result.cheats_left_out, 1u);

@@ -37,7 +37,8 @@ inline std::optional<std::vector<WalkedGame>> WalkCodeData(std::span<const uint8
     at = (at + 3) & ~size_t{3};
     if (at + 8 > data.size()) return false;
     auto u32 = [&](size_t p) {
-      return uint32_t{data[p]} | uint32_t{data[p + 1]} << 8 | uint32_t{data[p + 2]} << 16 | uint32_t{data[p + 3]} << 24;
+      return uint32_t{data[p]} | uint32_t{data[p + 1]} << 8 | uint32_t{data[p + 2]} << 16 |
+             uint32_t{data[p + 3]} << 24;
     };
     out.push_back({u32(at), u32(at + 4)});
     at += 8;
@@ -46,7 +47,8 @@ inline std::optional<std::vector<WalkedGame>> WalkCodeData(std::span<const uint8
   while (at < data.size() && data[at] != 0xFF) {
     WalkedGame game;
     if (!text(game.title) || at + 2 > data.size()) return std::nullopt;
-    const unsigned groups = static_cast<uint8_t>(data[at] - 0x30), masters = static_cast<uint8_t>(data[at + 1] - 0x30);
+    const unsigned groups = static_cast<uint8_t>(data[at] - 0x30),
+                   masters = static_cast<uint8_t>(data[at + 1] - 0x30);
     at += 2;
     for (unsigned k = 0; k < masters; ++k)
       if (!line(game.master)) return std::nullopt;

@@ -79,14 +79,16 @@ TEST_F(EndToEnd, CompilesAndDecompilesWithoutADisplay) {
 }
 
 TEST_F(EndToEnd, ImportsADatabaseAndCompilesIt) {
-  test::WriteBytes(Path("Pixel Racer (USA) (GameShark).cht"),
-                   ToBytes("cheats = 2\n"
-                           "cheat0_desc = \"Infinite time\"\ncheat0_code = \"80045678+0063\"\ncheat0_enable = true\n"
-                           "cheat1_desc = \"Bad\"\ncheat1_code = \"8004567+0063\"\n"));
+  test::WriteBytes(
+      Path("Pixel Racer (USA) (GameShark).cht"),
+      ToBytes("cheats = 2\n"
+              "cheat0_desc = \"Infinite time\"\ncheat0_code = \"80045678+0063\"\ncheat0_enable = true\n"
+              "cheat1_desc = \"Bad\"\ncheat1_code = \"8004567+0063\"\n"));
   Outcome run = Run({"--import", "Pixel Racer (USA) (GameShark).cht", "-g", "racer.mxd"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "2 cheats, 1 left out: \"Bad\" line 6: not an 8-digit address and a value (8004567 0063)\n"
-                     "code list written to Pixel Racer (USA) (GameShark).txt\n");
+  EXPECT_EQ(run.err,
+            "2 cheats, 1 left out: \"Bad\" line 6: not an 8-digit address and a value (8004567 0063)\n"
+            "code list written to Pixel Racer (USA) (GameShark).txt\n");
   const DecompileResult text = DecompileDataFile(ReadBytes(Path("racer.mxd")));
   ASSERT_TRUE(text.Ok());
   EXPECT_EQ(std::string(text.text.begin(), text.text.end()),
