@@ -11,8 +11,10 @@
 
 #include "base/integer_text.h"
 #include "cheatsmith/app/dialog_ids.h"
+#include "cheatsmith/app/import_steps.h"
 #include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/app/up_down_control.h"
+#include "cheatsmith/core/messages.h"
 #include "common/choose_file_name.h"
 #include "platform/dialog_units.h"
 #include "platform/fonts.h"
@@ -130,10 +132,13 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
   QPushButton* icon_browse = browse(IDC_ICON_BROWSE, ICON_Y);
   label(ICON_LABEL_TEXT, ICON_Y, ROW_HEIGHT);
   m_autosize = check(IDC_AUTOSIZE, AUTOSIZE_TEXT, du.Rect(77, 167, 40, 10));
+  // Above the input row, ending where the browse buttons end.
+  QPushButton* import = button(IDC_IMPORT, IMPORT_TEXT, du.Rect(BROWSE_X + BROWSE_SIZE - 45, 3, 45, 12));
 
-  const QList<QWidget*> order = {
-      ok,          cancel,       m_input,   input_browse, m_output, output_browse, m_block_size,
-      m_nonheader, m_discompile, m_comment, m_readonly,   m_icon,   icon_browse,   m_autosize};
+  const QList<QWidget*> order = {ok,           cancel,        m_input,      input_browse,
+                                 m_output,     output_browse, m_block_size, m_nonheader,
+                                 m_discompile, m_comment,     m_readonly,   m_icon,
+                                 icon_browse,  m_autosize,    import};
   for (qsizetype k = 1; k < order.size(); ++k) setTabOrder(order[k - 1], order[k]);
 
   connect(ok, &QPushButton::clicked, this, [this] {
@@ -144,6 +149,7 @@ CheatDialog::CheatDialog(Settings& settings, platform::Interactions& interaction
   connect(input_browse, &QPushButton::clicked, this, [this] { Browse(IDC_INPUT_BROWSE); });
   connect(output_browse, &QPushButton::clicked, this, [this] { Browse(IDC_OUTPUT_BROWSE); });
   connect(icon_browse, &QPushButton::clicked, this, [this] { Browse(IDC_ICON_BROWSE); });
+  connect(import, &QPushButton::clicked, this, [this] { Import(); });
 
   setFixedSize(du.X(DIALOG_WIDTH_UNITS), du.Y(DIALOG_HEIGHT_UNITS));
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -214,6 +220,22 @@ void CheatDialog::Browse(int id) {
   common::ChooseFileName(m_interactions, this, target.title, {}, nullptr, *target.setting, {}, target.flags,
                          target.save);
   target.field->setText(PathText(*target.setting));
+}
+
+void CheatDialog::Import() {
+  std::string source;
+  if (!common::ChooseFileName(m_interactions, this, IMPORT_TITLE, {}, nullptr, source, {},
+                              common::CHOOSE_MUST_EXIST, false)) {
+    return;
+  }
+  const ImportOutcome outcome = ImportForDialog(source);
+  if (outcome.ok) {
+    m_settings.input_path = outcome.list_path;
+    m_input->setText(PathText(outcome.list_path));
+  }
+  const std::string text =
+      outcome.ok ? outcome.message + "\ncode list written to " + outcome.list_path : outcome.message;
+  m_interactions.MessageBox(this, std::string(CAPTION_TEXT), text, platform::Buttons::Ok);
 }
 
 } // namespace cheatsmith

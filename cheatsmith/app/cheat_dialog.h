@@ -6,7 +6,9 @@
 // autosize. It is filled from the settings when it opens; OK reads every
 // field back and closes it with DIALOG_RESULT_RUN, Cancel or closing it
 // gives DIALOG_RESULT_END. The browse buttons write the chosen path into the
-// setting and show it in the field.
+// setting and show it in the field. "Import..." converts a cheat database
+// (import_steps.h) and puts the code list's path in the input field, then
+// shows what was converted and left out.
 //
 // It opens with the focus in the input path field. No button is the
 // default: Enter presses the button that has the focus (as Space does) and
@@ -41,6 +43,7 @@ private:
   void Fill();
   void ReadFields();
   void Browse(int id);
+  void Import();
 
   Settings& m_settings;
   platform::Interactions& m_interactions;

@@ -19,6 +19,14 @@
 // all three are set a word becomes the comment, replacing an earlier one.
 // "!" fills a place and means its default. A word that starts with '/' is an
 // absolute path, never a switch.
+//
+// Importing cheat databases: --import PATH (repeatable) converts the
+// databases into a code list, written to -o PATH or beside the first
+// database; the list then becomes the input, so free words start at the
+// output path (-g OUT.mxd compiles the list at once). --option NUMBER or
+// NAME=NUMBER chooses option range numbers; --import FOLDER --find TEXT
+// lists the folder's games whose title, serial or file name holds TEXT.
+// Any other word starting with "--" ends the reading like an unknown switch.
 
 #include <span>
 #include <string>

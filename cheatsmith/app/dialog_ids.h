@@ -23,6 +23,8 @@ inline constexpr int IDC_DISCOMPILE = 1009;
 inline constexpr int IDC_READONLY = 1010;
 inline constexpr int IDC_ICON = 1011;
 inline constexpr int IDC_AUTOSIZE = 1013;
+// "Import...": a cheat database converted into the code list of field 1001.
+inline constexpr int IDC_IMPORT = 1014;
 
 // The dialog's result: OK runs, Cancel (or closing it) ends the program.
 inline constexpr int DIALOG_RESULT_RUN = 0;

@@ -8,6 +8,7 @@
 
 #include "cheatsmith/app/command_line.h"
 #include "cheatsmith/app/front_end.h"
+#include "cheatsmith/app/import_steps.h"
 #include "cheatsmith/app/program_texts.h"
 #include "cheatsmith/app/qt_host.h"
 
@@ -19,5 +20,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   cheatsmith::QtHost host(argc, argv);
+  if (!settings.import_paths.empty() || settings.find)
+    return cheatsmith::RunImportCommand(settings, host, stdout, stderr);
   return cheatsmith::RunFrontEnd(settings, host);
 }

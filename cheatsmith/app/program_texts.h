@@ -37,6 +37,19 @@ inline constexpr std::string_view HELP_TEXT =
     "  -?        show the short usage in a message box\n"
     "  --help    show this help\n"
     "\n"
+    "Importing the emulators' cheat databases (libretro .cht, DuckStation SERIAL.cht;\n"
+    "the format is told by content):\n"
+    "  --import FILE     convert a database into a code list (repeat for several\n"
+    "                    games in one list); the list is then the infile\n"
+    "  -o LIST           where the list goes (default: beside the first database, .txt)\n"
+    "  --option N        the number for DuckStation option ranges (default: the low\n"
+    "                    end); --option NAME=N for one cheat\n"
+    "  --import FOLDER --find TEXT\n"
+    "                    list the folder's databases whose title, serial or file\n"
+    "                    name holds TEXT\n"
+    "  Without -g the import writes the list and ends; with -g the list is compiled\n"
+    "  at once (cheatsmith --import game.cht -g game.mxd).\n"
+    "\n"
     "Without -g a dialog opens with its fields filled from the command line.\n"
     "Reading stops quietly at an unknown switch or a block size outside 1 to 15.\n"
     "The code list syntax is described in the README.\n"
@@ -57,6 +70,8 @@ inline constexpr std::string_view NONHEADER_TEXT = "nonheader";
 inline constexpr std::string_view DISCOMPILE_TEXT = "discompile";
 inline constexpr std::string_view READONLY_TEXT = "readonly";
 inline constexpr std::string_view AUTOSIZE_TEXT = "autosize";
+inline constexpr std::string_view IMPORT_TEXT = "Import...";
+inline constexpr std::string_view IMPORT_TITLE = "Import cheat database";
 inline constexpr std::string_view DIALOG_FONT_NAME = "ＭＳ Ｐゴシック";
 
 // File chooser titles. The icon chooser is named after the usage line's

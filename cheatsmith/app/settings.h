@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cheatsmith {
 
@@ -30,6 +31,13 @@ struct Settings {
   bool run_at_once = false; // -g
   bool show_usage = false;  // -?
   bool show_help = false;   // --help: the whole usage on standard output
+  // Cheat databases to import (--import, one or more); with find_text set,
+  // the one folder to search (--find).
+  std::vector<std::string> import_paths;
+  std::string import_list_path;            // -o: the code list written; empty: beside the first database
+  std::vector<std::string> import_options; // --option: NUMBER or NAME=NUMBER
+  std::string find_text;
+  bool find = false;
 };
 
 } // namespace cheatsmith

@@ -8,6 +8,7 @@
 #include "cheatsmith/core/code_list_compiler.h"
 #include "cheatsmith/core/code_packing.h"
 #include "cheatsmith/core/save_file.h"
+#include "cheatsmith/core/value_width.h"
 
 namespace cheatsmith {
 namespace {
@@ -40,19 +41,6 @@ public:
 private:
   std::vector<uint8_t> m_text;
 };
-
-// How many digits a group's value gets: type 0xA on a group's first line
-// makes the whole group wide; an address 0xFFFFFFFF sets or clears narrow by
-// its value's bit 0; otherwise the code type decides.
-int ValueDigits(uint32_t address, bool wide, bool narrow) {
-  if (wide) return 8;
-  if (narrow) return 4;
-  const unsigned type = address >> 28;
-  const unsigned subtype = (address >> 24) & 15;
-  if ((type == 5 || type == 6) && (subtype == 2 || subtype == 0xA)) return 8;
-  if (type == 7 || type == 9 || type == 0xB) return 8;
-  return 4;
-}
 
 class Decompiler {
 public:
@@ -142,14 +130,11 @@ private:
         return DecompileError::kBadFlag;
       }
       m_out.EndLine();
-      bool wide = false;
-      bool narrow = false;
+      ValueWidths widths;
       for (unsigned k = 0; k < *lines; ++k) {
         uint32_t address, value;
         if (!Line(address, value)) return DecompileError::kTruncated;
-        if (k == 0 && (address >> 28) == 0xA) wide = true;
-        if (address == 0xFFFFFFFF) narrow = (value & 1) != 0;
-        const int digits = ValueDigits(address, wide, narrow);
+        const int digits = widths.Next(address, value);
         m_out.CodeLine(address, digits == 8 ? value : (value & 0xFFFF), digits);
       }
     }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -109,8 +113,8 @@ TEST_F(CheatDialogTest, RowsLineUpAndNothingIsCut) {
 
 TEST_F(CheatDialogTest, TabOrderFollowsTheLayout) {
   CheatDialog& dialog = Open();
-  const QStringList expected = {"1",    "2",    "1001", "1002", "1003", "1004", "1006",
-                                "1008", "1009", "1005", "1010", "1011", "1007", "1013"};
+  const QStringList expected = {"1",    "2",    "1001", "1002", "1003", "1004", "1006", "1008",
+                                "1009", "1005", "1010", "1011", "1007", "1013", "1014"};
   QStringList order;
   QWidget* widget = dialog.Control(IDC_OK);
   do {
@@ -243,6 +247,35 @@ TEST_F(CheatDialogTest, BrowseButtonsAskForFilesAndShowTheSetting) {
     Click(dialog, row.button);
     EXPECT_EQ(Edit(dialog, row.field)->text(), "/data/chosen.file") << row.title;
   }
+}
+
+TEST_F(CheatDialogTest, ImportFillsTheInputWithTheConvertedList) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("cheatsmith_import_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string source = (folder / "Pixel Racer (USA).cht").string();
+  std::ofstream(source) << "cheats = 1\ncheat0_desc = \"Infinite time\"\ncheat0_code = \"80045678+0063\"\n";
+  m_settings.input_path = "old.txt";
+  CheatDialog& dialog = Open();
+  m_ui.ClearShown();
+  m_ui.QueueFile(source);
+  m_ui.QueueAnswer(platform::Answer::Ok);
+  Click(dialog, IDC_IMPORT);
+  ASSERT_EQ(m_ui.Shown().size(), 2u);
+  EXPECT_EQ(m_ui.Shown()[0].request.title, "Import cheat database");
+  EXPECT_TRUE(m_ui.Shown()[0].request.must_exist);
+  const std::string list = (folder / "Pixel Racer (USA).txt").string();
+  EXPECT_EQ(m_ui.Shown()[1].text, "1 cheat, none left out\ncode list written to " + list);
+  EXPECT_EQ(Edit(dialog, IDC_INPUT)->text().toStdString(), list);
+  EXPECT_EQ(m_settings.input_path, list);
+  EXPECT_TRUE(std::filesystem::exists(list));
+  // Cancelled: nothing changes.
+  m_ui.ClearShown();
+  m_ui.QueueFile(std::nullopt);
+  Click(dialog, IDC_IMPORT);
+  EXPECT_EQ(m_ui.Shown().size(), 1u);
+  EXPECT_EQ(Edit(dialog, IDC_INPUT)->text().toStdString(), list);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(CheatDialogTest, UpDownStaysWithinOneToFifteen) {

@@ -68,5 +68,79 @@ TEST(CommandLine, ReadsSwitchesAndWords) {
   }
 }
 
+TEST(CommandLine, ReadsTheImportSwitches) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<std::string> imports;
+    std::string list, input, output;
+    std::vector<std::string> options;
+    std::string find;
+    bool run_at_once;
+  };
+  const Row rows[] = {
+      {"one database", {"--import", "a.cht"}, {"a.cht"}, "", "", "", {}, "", false},
+      {"free words start at the output",
+       {"--import", "a.cht", "-g", "out.mxd"},
+       {"a.cht"},
+       "",
+       "",
+       "out.mxd",
+       {},
+       "",
+       true},
+      {"--import after the free word",
+       {"out.mxd", "--import", "a.cht"},
+       {"a.cht"},
+       "",
+       "",
+       "out.mxd",
+       {},
+       "",
+       false},
+      {"several, -o and options",
+       {"--import", "a.cht", "--import", "b.cht", "-o", "list.txt", "--option", "3", "--option",
+        "Speed=0x10"},
+       {"a.cht", "b.cht"},
+       "list.txt",
+       "",
+       "",
+       {"3", "Speed=0x10"},
+       "",
+       false},
+      {"-o in the same word",
+       {"-olist.txt", "--import", "a.cht"},
+       {"a.cht"},
+       "list.txt",
+       "",
+       "",
+       {},
+       "",
+       false},
+      {"--find", {"--import", "db", "--find", "racer"}, {"db"}, "", "", "", {}, "racer", false},
+      {"an unknown long switch stops",
+       {"in.txt", "--frob", "--import", "a.cht"},
+       {},
+       "",
+       "in.txt",
+       "",
+       {},
+       "",
+       false},
+      {"--import at the end stops", {"in.txt", "--import"}, {}, "", "in.txt", "", {}, "", false},
+  };
+  for (const Row& row : rows) {
+    const Settings s = ReadCommandLine(row.words);
+    EXPECT_EQ(s.import_paths, row.imports) << row.name;
+    EXPECT_EQ(s.import_list_path, row.list) << row.name;
+    EXPECT_EQ(s.input_path, row.input) << row.name;
+    EXPECT_EQ(s.output_path, row.output) << row.name;
+    EXPECT_EQ(s.import_options, row.options) << row.name;
+    EXPECT_EQ(s.find_text, row.find) << row.name;
+    EXPECT_EQ(s.find, !row.find.empty()) << row.name;
+    EXPECT_EQ(s.run_at_once, row.run_at_once) << row.name;
+  }
+}
+
 } // namespace
 } // namespace cheatsmith

@@ -94,6 +94,34 @@ TEST_F(EndToEnd, WarnsAboutOddCodeLinesAndStillWrites) {
   EXPECT_EQ(ReadBytes(Path("odd.mxd")), code_data);
 }
 
+TEST_F(EndToEnd, ImportsADatabaseAndCompilesIt) {
+  test::WriteBytes(
+      Path("Pixel Racer (USA) (GameShark).cht"),
+      ToBytes("cheats = 2\n"
+              "cheat0_desc = \"Infinite time\"\ncheat0_code = \"80045678+0063\"\ncheat0_enable = true\n"
+              "cheat1_desc = \"Bad\"\ncheat1_code = \"8004567+0063\"\n"));
+  Outcome run = Run({"--import", "Pixel Racer (USA) (GameShark).cht", "-g", "racer.mxd"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "2 cheats, 1 left out: \"Bad\" line 6: not an 8-digit address and a value (8004567 0063)\n"
+            "code list written to Pixel Racer (USA) (GameShark).txt\n");
+  const DecompileResult text = DecompileDataFile(ReadBytes(Path("racer.mxd")));
+  ASSERT_TRUE(text.Ok());
+  EXPECT_EQ(std::string(text.text.begin(), text.text.end()),
+            "\"Pixel Racer\"\r\n\"Infinite time\"\r\n80045678-0063\r\n.end\r\n\r\n");
+
+  // Nothing converts: nothing is written.
+  test::WriteBytes(Path("bad.cht"), ToBytes("cheats = 1\ncheat0_desc = \"X\"\ncheat0_code = \"$0123\"\n"));
+  Outcome bad = Run({"--import", "bad.cht"});
+  EXPECT_EQ(bad.status, EXIT_RUN_FAILED);
+  EXPECT_NE(bad.err.find("nothing converted"), std::string::npos) << bad.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("bad.txt")));
+
+  Outcome found = Run({"--import", ".", "--find", "pixel"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, "Pixel Racer (USA) (GameShark).cht: Pixel Racer\n");
+}
+
 TEST_F(EndToEnd, ReadOnlySaveWithIconAndComment) {
   Outcome run = Run({"-r", "-g", "codes.txt", "!", "icon.bmp", "ignored", "Title"});
   ASSERT_EQ(run.status, 0) << run.err;
