@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "link/tests/link_rig.h"
+#include "link/tests/settings_folder.h"
 #include "platform/scripted_interactions.h"
 #include "platform/tests/test_app.h"
 
@@ -57,6 +59,33 @@ protected:
   }
   comms::LinkRecord& Link() { return m_rig->link; }
   cartsim::Console& Console() { return *m_rig->console; }
+
+  // Opens the window with `make` once for each settings file of
+  // linktest::SETTINGS_FILE_ROWS: a damaged file is told at start in a
+  // Yes/No box captioned `caption` that names the file, the line and the
+  // reason (answered No: the built-in cartridge stays); a good or missing
+  // file brings no box. The title is `title` every time.
+  void ExpectStartUpSettingsCheck(const std::function<std::unique_ptr<Window>()>& make,
+                                  const std::string& caption, const std::string& title) {
+    for (const linktest::SettingsFileRow& row : linktest::SETTINGS_FILE_ROWS) {
+      const linktest::SettingsFolder folder(row.text);
+      m_window.reset();
+      ASSERT_TRUE(comms::ReadRegComms(Link(), 0)) << row.name;
+      m_ui.ClearShown();
+      if (row.damage) m_ui.QueueAnswer(platform::Answer::No);
+      m_window = make();
+      if (row.damage) {
+        ASSERT_EQ(m_ui.Shown().size(), 1u) << row.name;
+        EXPECT_EQ(m_ui.Shown()[0].caption, caption) << row.name;
+        EXPECT_EQ(m_ui.Shown()[0].buttons, platform::Buttons::YesNo) << row.name;
+        EXPECT_NE(m_ui.Shown()[0].text.find(folder.Path() + row.damage), std::string::npos)
+            << row.name << ": " << m_ui.Shown()[0].text;
+      } else {
+        EXPECT_TRUE(m_ui.Shown().empty()) << row.name;
+      }
+      EXPECT_EQ(m_window->windowTitle().toStdString(), title) << row.name;
+    }
+  }
 
   std::filesystem::path m_dir;
   platform::ScriptedInteractions m_ui;

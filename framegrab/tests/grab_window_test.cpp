@@ -92,24 +92,7 @@ public:
 // A damaged port settings file is told at start (the file, the line, the
 // reason); a good or missing file is not. The title names the port.
 TEST_F(GrabWindowTest, TellsADamagedSettingsFileAtStartAndNamesThePortInTheTitle) {
-  for (const linktest::SettingsFileRow& row : linktest::SETTINGS_FILE_ROWS) {
-    const linktest::SettingsFolder folder(row.text);
-    m_window.reset();
-    ASSERT_TRUE(comms::ReadRegComms(Link(), 0)) << row.name;
-    m_ui.ClearShown();
-    if (row.damage) m_ui.QueueAnswer(Answer::No);
-    m_window = std::make_unique<GrabWindow>(Link(), m_ui, "");
-    if (row.damage) {
-      ASSERT_EQ(m_ui.Shown().size(), 1u) << row.name;
-      EXPECT_EQ(m_ui.Shown()[0].caption, "framegrab version 0.02") << row.name;
-      EXPECT_EQ(m_ui.Shown()[0].buttons, platform::Buttons::YesNo) << row.name;
-      EXPECT_NE(m_ui.Shown()[0].text.find(folder.Path() + row.damage), std::string::npos)
-          << row.name << ": " << m_ui.Shown()[0].text;
-    } else {
-      EXPECT_TRUE(m_ui.Shown().empty()) << row.name;
-    }
-    EXPECT_EQ(m_window->windowTitle(), "FrameGrab - built-in simulated cartridge") << row.name;
-  }
+  ExpectStartUpSettingsCheck([&] { return std::make_unique<GrabWindow>(Link(), m_ui, ""); }, "framegrab version 0.02", "FrameGrab - built-in simulated cartridge");
 }
 
 // Yes opens "Setting Port"; the title names the port saved there.

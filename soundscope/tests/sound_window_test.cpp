@@ -132,24 +132,7 @@ TEST_F(SoundscopeWindow, StartsEmptyAtFullPitch) {
 // A damaged port settings file is told at start (the file, the line, the
 // reason); a good or missing file is not. The title names the port.
 TEST_F(SoundscopeWindow, TellsADamagedSettingsFileAtStartAndNamesThePortInTheTitle) {
-  for (const linktest::SettingsFileRow& row : linktest::SETTINGS_FILE_ROWS) {
-    const linktest::SettingsFolder folder(row.text);
-    m_window.reset();
-    ASSERT_TRUE(comms::ReadRegComms(Link(), 0)) << row.name;
-    m_ui.ClearShown();
-    if (row.damage) m_ui.QueueAnswer(Answer::No);
-    m_window = std::make_unique<SoundWindow>(Link(), m_ui, m_sound, "");
-    if (row.damage) {
-      ASSERT_EQ(m_ui.Shown().size(), 1u) << row.name;
-      EXPECT_EQ(m_ui.Shown()[0].caption, "soundscope version 0.01") << row.name;
-      EXPECT_EQ(m_ui.Shown()[0].buttons, platform::Buttons::YesNo) << row.name;
-      EXPECT_NE(m_ui.Shown()[0].text.find(folder.Path() + row.damage), std::string::npos)
-          << row.name << ": " << m_ui.Shown()[0].text;
-    } else {
-      EXPECT_TRUE(m_ui.Shown().empty()) << row.name;
-    }
-    EXPECT_EQ(m_window->windowTitle(), "soundscope - built-in simulated cartridge") << row.name;
-  }
+  ExpectStartUpSettingsCheck([&] { return std::make_unique<SoundWindow>(Link(), m_ui, m_sound, ""); }, "soundscope version 0.01", "soundscope - built-in simulated cartridge");
 }
 
 TEST_F(SoundscopeWindow, ProposesTheCommandLineNameExceptForWav) {
