@@ -352,14 +352,26 @@ TEST(ServerTcp, ListensBeyondLoopbackOnlyWhenAllowed) {
   }
 }
 
+// A fresh folder under /tmp for a Unix socket, and the default console to serve.
+struct SocketFolder {
+  SocketFolder() {
+    char folder_template[] = "/tmp/cartsim-server-test-XXXXXX";
+    if (!::mkdtemp(folder_template)) return;
+    folder = folder_template;
+    path = folder + "/cartsim.sock";
+    if (auto built = cartsim::BuildDefaultConsole({})) console = std::move(*built);
+  }
+  std::string folder;
+  std::string path;
+  std::unique_ptr<cartsim::Console> console;
+};
+
 TEST(ServerUnixSocket, OnlyTheUserReachesItAndOnlyAStaleSocketIsReplaced) {
-  char folder_template[] = "/tmp/cartsim-server-test-XXXXXX";
-  ASSERT_TRUE(::mkdtemp(folder_template));
-  const std::string folder = folder_template;
-  const std::string path = folder + "/cartsim.sock";
-  auto built = cartsim::BuildDefaultConsole({});
-  ASSERT_TRUE(built) << built.Failure().Message();
-  auto console = std::move(*built);
+  SocketFolder scratch;
+  ASSERT_TRUE(scratch.console);
+  const std::string& folder = scratch.folder;
+  const std::string& path = scratch.path;
+  auto& console = scratch.console;
   // A socket left by a run that ended without cleaning up.
   {
     const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -402,13 +414,11 @@ TEST(ServerUnixSocket, OnlyTheUserReachesItAndOnlyAStaleSocketIsReplaced) {
 // A socket a server answers on is never taken over, and a server that ends
 // removes only the socket file it made itself.
 TEST(ServerUnixSocket, ALiveSocketStaysWithItsServer) {
-  char folder_template[] = "/tmp/cartsim-server-test-XXXXXX";
-  ASSERT_TRUE(::mkdtemp(folder_template));
-  const std::string folder = folder_template;
-  const std::string path = folder + "/cartsim.sock";
-  auto built = cartsim::BuildDefaultConsole({});
-  ASSERT_TRUE(built) << built.Failure().Message();
-  auto console = std::move(*built);
+  SocketFolder scratch;
+  ASSERT_TRUE(scratch.console);
+  const std::string& folder = scratch.folder;
+  const std::string& path = scratch.path;
+  auto& console = scratch.console;
   {
     cartsim::Server first(*console);
     std::string error;

@@ -21,6 +21,20 @@
 
 namespace {
 
+// A TCP listener on 127.0.0.1 at a port the system picks, which `port` is set to.
+int ListenOnLoopback(uint16_t& port) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  listen(listener, 1);
+  socklen_t length = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+  port = ntohs(a.sin_port);
+  return listener;
+}
+
 using comms::LinkFailure;
 
 // A TCP listener on 127.0.0.1 that, for every connection, reads
@@ -28,15 +42,7 @@ using comms::LinkFailure;
 class ScriptedPeer {
 public:
   ScriptedPeer(std::vector<uint8_t> reply, size_t read_bytes) {
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(m_listener, 1);
-    socklen_t length = sizeof a;
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length);
-    port = ntohs(a.sin_port);
+    m_listener = ListenOnLoopback(port);
     m_thread = std::thread([this, reply = std::move(reply), read_bytes] {
       while (Serve(reply, read_bytes)) {
       }
@@ -132,15 +138,7 @@ struct Pace {
 class PacedPeer {
 public:
   explicit PacedPeer(Pace pace) {
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(m_listener, 1);
-    socklen_t length = sizeof a;
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length);
-    port = ntohs(a.sin_port);
+    m_listener = ListenOnLoopback(port);
     m_thread = std::thread([this, pace] { Serve(pace); });
   }
   ~PacedPeer() {
