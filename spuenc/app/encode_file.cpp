@@ -41,8 +41,11 @@ int Fail(std::FILE* out, const char* message, int status, const std::string& det
   return status;
 }
 
-// A file of a form this reader refuses.
-int Refused(std::FILE* /*out*/, int status) { return status; }
+// A file of a form this reader refuses: -C reads it.
+int Refused(std::FILE* out, int status) {
+  std::fputs(MSG_CONVERT_HINT, out);
+  return status;
+}
 
 int WavFailure(std::FILE* out, WavCheck check) {
   switch (check) {
