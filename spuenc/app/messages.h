@@ -49,18 +49,19 @@ inline constexpr const char* HELP_TEXT =
     "               spuenc -S -I 2048 music.flac\n"
     "-r, -S and -p read the input as -C does. A loop pads the start with up\n"
     "to 27 samples of silence so that it starts on a block, and ends the\n"
-    "file with the block that holds its end. -S writes a stream: -L and the\n"
-    "file's loop do not apply to it, and -p is refused.\n"
+    "file with the block that holds its end (make its length a multiple of\n"
+    "28 samples, or that block repeats its first samples). -S always writes\n"
+    "its header; -L and the file's loop do not apply to it, -p is refused.\n"
     "\n"
     "Exit status: 0 written; 255 no file named or unknown option; 254 file not\n"
-    "found; 253 not a WAV file; 252 not PCM; 251 not mono; 250 not 16-bit;\n"
-    "249 no data chunk; 248 output cannot be created; 247 output could not be\n"
+    "found; 253 not a WAV file; 252 not PCM; 251 not mono; 250 not 16-bit; 249\n"
+    "no data chunk; 248 output cannot be created; 247 output could not be\n"
     "written (an old file is kept); 246 input could not be read; 245 the output\n"
-    "would replace the input itself (a WAV file named x.VAG); 244 the data chunk\n"
-    "holds no sample; 243 the sample rate is 0 or above 176400 Hz; 242 not a\n"
-    "sound file that can be read; 241 the loop does not lie within the sound;\n"
-    "240 the interleave is not a multiple of 16 from 16 to 1048576. Whenever\n"
-    "the status is not 0, nothing is written.\n";
+    "would replace the input itself (a WAV file named x.VAG); 244 the data\n"
+    "chunk (with -C, the sound) holds no sample; 243 the sample rate is 0 or\n"
+    "above 176400 Hz; 242 not a sound file that can be read; 241 the loop does\n"
+    "not lie within the sound; 240 the interleave is not a multiple of 16 from\n"
+    "16 to 1048576. Whenever the status is not 0, nothing is written.\n";
 inline constexpr const char* MSG_BAD_OPTION = "Error in parameter specification\n";
 inline constexpr const char* MSG_NOT_FOUND = "The file %s was not found!\n";
 inline constexpr const char* MSG_NOT_WAV = "Not a WAV file!\n";
