@@ -41,7 +41,8 @@ bool WriteFlac(const fs::path& path) {
       phase_left += 2 * std::numbers::pi * (100.0 + 7900.0 * std::fmod(t, 10.0) / 10.0) / RATE;
       phase_right += 2 * std::numbers::pi * (200.0 + 1800.0 * std::fmod(t, 60.0) / 60.0) / RATE;
       frames[2 * i] = static_cast<float>(0.5 * std::sin(phase_left));
-      frames[2 * i + 1] = static_cast<float>(0.3 * std::sin(phase_right) + 0.2 * std::sin(2 * std::numbers::pi * 440 * t));
+      frames[2 * i + 1] =
+          static_cast<float>(0.3 * std::sin(phase_right) + 0.2 * std::sin(2 * std::numbers::pi * 440 * t));
     }
     if (sf_writef_float(file, frames.data(), CHUNK) != CHUNK) {
       sf_close(file);
@@ -72,7 +73,8 @@ double ChildrenCpuSeconds() {
 void RunSpuenc(benchmark::State& state, const std::string& options) {
   const fs::path& flac = Flac();
   const std::string command = "'" SPUENC_BINARY "' " + options + " -o '" +
-                              (flac.parent_path() / "out.vag").string() + "' '" + flac.string() + "' > /dev/null";
+                              (flac.parent_path() / "out.vag").string() + "' '" + flac.string() +
+                              "' > /dev/null";
   double cpu = 0.0;
   for (auto _ : state) {
     const double before = ChildrenCpuSeconds();
@@ -90,6 +92,10 @@ void BM_ConvertFlacToMono(benchmark::State& state) { RunSpuenc(state, "-C -r 441
 void BM_ConvertFlacToStereoStream(benchmark::State& state) { RunSpuenc(state, "-S -r 44100"); }
 
 BENCHMARK(BM_ConvertFlacToMono)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_ConvertFlacToStereoStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ConvertFlacToStereoStream)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 
 } // namespace

@@ -34,7 +34,8 @@ std::vector<uint8_t> MonoBlocks(std::span<const int16_t> samples, const std::opt
     const LoopLayout layout = *PlaceLoop(static_cast<int64_t>(samples.size()), *loop);
     const std::vector<int16_t> laid_out = LaidOutSamples(samples, *loop, layout);
     std::vector<uint8_t> blocks = EncodeBlocks(laid_out, mode, threads);
-    for (uint32_t b = 0; b < layout.block_count; ++b) blocks[b * adpcm::BLOCK_BYTES + 1] = LoopBlockFlag(b, layout);
+    for (uint32_t b = 0; b < layout.block_count; ++b)
+      blocks[b * adpcm::BLOCK_BYTES + 1] = LoopBlockFlag(b, layout);
     return blocks;
   }
   std::vector<uint8_t> blocks = EncodeBlocks(WholeBlocks(samples), mode, threads);
@@ -50,7 +51,8 @@ std::vector<uint8_t> MonoBlocks(std::span<const int16_t> samples, const std::opt
 
 int RunConverted(const Options& options, const std::string& output_path, int threads, std::FILE* out) {
   // Every value is checked before the file is read.
-  if (options.rate && !IsUsableSampleRate(static_cast<uint32_t>(std::min<uint64_t>(*options.rate, UINT32_MAX))))
+  if (options.rate &&
+      !IsUsableSampleRate(static_cast<uint32_t>(std::min<uint64_t>(*options.rate, UINT32_MAX))))
     return Fail(out, MSG_BAD_RATE, STATUS_BAD_RATE, std::to_string(*options.rate));
   const uint64_t interleave = options.interleave.value_or(DEFAULT_INTERLEAVE);
   if (!IsUsableInterleave(interleave))
@@ -103,7 +105,8 @@ int RunConverted(const Options& options, const std::string& output_path, int thr
       return Fail(out, MSG_BAD_LOOP, STATUS_BAD_LOOP, LoopText(*loop), std::to_string(sample_count));
   }
 
-  if (base::IsSameFile(input_path, output_path)) return Fail(out, MSG_SAME_FILE, STATUS_SAME_FILE, output_path);
+  if (base::IsSameFile(input_path, output_path))
+    return Fail(out, MSG_SAME_FILE, STATUS_SAME_FILE, output_path);
 
   std::vector<uint8_t> file;
   if (options.stereo) {

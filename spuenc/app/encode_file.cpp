@@ -78,10 +78,9 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   if (options->input_path.empty()) return Fail(out, USAGE_TEXT, STATUS_USAGE);
   // Paths are kept whole, whatever their length: nothing here truncates one.
   const std::string& input_path = options->input_path;
-  // An input named x.VAG (or a link to the input named so, or an -o that
-  // names the input) would be its own output: refused before anything is
-  // written.
-  const std::string output_path = options->output_path.empty() ? OutputPath(input_path) : options->output_path;
+  // -o names the output; without it the output lies beside the input.
+  const std::string output_path =
+      options->output_path.empty() ? OutputPath(input_path) : options->output_path;
   // The output of -Q is the same whatever the number of threads.
   const int threads =
       static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MAX_QUALITY_THREADS));
@@ -137,6 +136,9 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   if (sample_count == 0) return Fail(out, MSG_NO_SAMPLES, STATUS_NO_SAMPLES);
   const int64_t block_count = (sample_count + adpcm::SAMPLES_PER_BLOCK - 1) / adpcm::SAMPLES_PER_BLOCK;
 
+  // An input named x.VAG (or a link to the input named so, or an -o that
+  // names the input) would be its own output: refused before anything is
+  // written.
   if (base::IsSameFile(input_path, output_path))
     return Fail(out, MSG_SAME_FILE, STATUS_SAME_FILE, output_path);
   base::AtomicFile output;

@@ -15,13 +15,13 @@ namespace spuenc {
 struct Options {
   bool loop = false;
   bool header = false;
-  bool quality = false;       // -Q: blocks searched through the console's decoder
-  bool convert = false;       // -C: any sound file, through the sound reader
-  bool stereo = false;        // -S: the channels kept, written interleaved
-  std::optional<uint64_t> rate;       // -r RATE
-  std::optional<uint64_t> interleave; // -I SIZE
+  bool quality = false;                 // -Q: blocks searched through the console's decoder
+  bool convert = false;                 // -C: any sound file, through the sound reader
+  bool stereo = false;                  // -S: the channels kept, written interleaved
+  std::optional<uint64_t> rate;         // -r RATE
+  std::optional<uint64_t> interleave;   // -I SIZE
   std::optional<LoopPoints> loop_point; // -p START[:END]; end 0: the sound's end
-  std::string output_path;    // -o OUT; empty: beside the input
+  std::string output_path;              // -o OUT; empty: beside the input
   std::string input_path;
 
   // -r, -S and -p read the input as -C does.

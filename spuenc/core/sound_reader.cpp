@@ -116,8 +116,8 @@ base::Result<Sound> ReadSound(const std::string& path, const SoundRequest& reque
       size_t made = 0;
       const size_t room = converted.size() / width;
       const bool ending = last && offered == 0; // no input: the resampler empties its tail
-      const soxr_error_t error =
-          soxr_process(resampler.get(), ending ? nullptr : next, offered, &used, converted.data(), room, &made);
+      const soxr_error_t error = soxr_process(resampler.get(), ending ? nullptr : next, offered, &used,
+                                              converted.data(), room, &made);
       if (error != nullptr) return base::Error(base::ErrorCode::Io, error);
       Append(converted.data(), made, width, sound.channels);
       next += used * width;

@@ -38,7 +38,7 @@ struct SoundRequest {
 inline constexpr uint32_t RATE_CEILING = 44100;
 
 struct Sound {
-  uint32_t rate = 0;                           // of `channels`
+  uint32_t rate = 0;                          // of `channels`
   std::vector<std::vector<int16_t>> channels; // one per channel, all the same length
   uint32_t file_rate = 0;
   int64_t file_frames = 0;

@@ -9,7 +9,8 @@
 namespace spuenc {
 
 bool IsUsableInterleave(uint64_t interleave) {
-  return interleave >= adpcm::BLOCK_BYTES && interleave <= MAX_INTERLEAVE && interleave % adpcm::BLOCK_BYTES == 0;
+  return interleave >= adpcm::BLOCK_BYTES && interleave <= MAX_INTERLEAVE &&
+         interleave % adpcm::BLOCK_BYTES == 0;
 }
 
 std::vector<uint8_t> BuildStreamHeader(uint32_t channel_bytes, uint32_t sample_rate, uint32_t interleave,

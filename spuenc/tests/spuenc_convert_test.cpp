@@ -176,7 +176,8 @@ TEST_F(SpuencConvert, WavAndFlacOfOneSoundGiveOneVag) {
     const char* options;
     uint32_t rate;
   };
-  const Row rows[] = {{"-C -H", 44100}, {"-C -H -r 22050", 22050}, {"-C -H -Q -r 32000", 32000}, {"-S", 44100}};
+  const Row rows[] = {
+      {"-C -H", 44100}, {"-C -H -r 22050", 22050}, {"-C -H -Q -r 32000", 32000}, {"-S", 44100}};
   fs::create_directories(m_dir / "wav");
   fs::create_directories(m_dir / "flac");
   for (const Row& row : rows) {
@@ -296,7 +297,8 @@ TEST_F(SpuencConvert, BadInputWritesNothing) {
       {"-p 1000 good.wav", 256 - 15, "The loop 1000:1000 does not lie within the sound's 1000 samples!\n"},
       {"-p 10:1001 good.wav", 256 - 15, "The loop 10:1001 does not lie within the sound's 1000 samples!\n"},
       {"-p 10:5 good.wav", 256 - 15, "The loop 10:5 does not lie within the sound's 1000 samples!\n"},
-      {"-C -r 0 good.wav", 256 - 13, "The sample rate 0 Hz cannot be used: the console plays 1 to 176400 Hz!\n"},
+      {"-C -r 0 good.wav", 256 - 13,
+       "The sample rate 0 Hz cannot be used: the console plays 1 to 176400 Hz!\n"},
       {"-r 1000000 good.wav", 256 - 13,
        "The sample rate 1000000 Hz cannot be used: the console plays 1 to 176400 Hz!\n"},
       {"-S -I 100 good.wav", 256 - 16,
