@@ -275,6 +275,57 @@ TEST_F(SpuencConvert, StereoStreamLayout) {
   for (int16_t s : Decode(channel[1])) ASSERT_EQ(s, 0);
 }
 
+// What a stream player relies on in a VAGi file: the interleave and the
+// channel count in the header, whole chunks from offset 2048, and in each
+// chunk the end and repeat flags on its last block, or, in the sound's
+// last chunk, on its last sound block with only zeros after it.
+struct StreamShape {
+  uint32_t interleave = 0;
+  int channels = 0;
+  size_t chunks = 0;
+  bool flags_as_streamed = true;
+};
+
+StreamShape ShapeOf(const std::vector<uint8_t>& file) {
+  StreamShape shape;
+  if (file.size() < 2048 || std::string(file.begin(), file.begin() + 4) != "VAGi") return shape;
+  shape.interleave = base::LoadU32LE(file.data() + 8);
+  shape.channels = file[30] | (file[31] << 8);
+  const size_t stride = size_t(shape.interleave) * shape.channels;
+  if (stride == 0 || (file.size() - 2048) % stride != 0) return shape;
+  shape.chunks = (file.size() - 2048) / stride * shape.channels;
+  for (size_t k = 0; k < shape.chunks; ++k) {
+    const uint8_t* chunk = file.data() + 2048 + k * shape.interleave;
+    size_t end = shape.interleave; // one past the chunk's last block that holds anything
+    while (end > 0 && std::all_of(chunk + end - BLOCK, chunk + end, [](uint8_t b) { return b == 0; }))
+      end -= BLOCK;
+    for (size_t b = 0; b < end; b += BLOCK) {
+      const uint8_t want = b + BLOCK == end ? 3 : 0;
+      if (chunk[b + 1] != want) shape.flags_as_streamed = false;
+    }
+  }
+  return shape;
+}
+
+TEST_F(SpuencConvert, StereoStreamHasTheRealStreamsShape) {
+  auto real =
+      base::ReadWholeFile((fs::path(SUITE_SHARED_DATA) / "sound" / "spustream-stream.vag").string(), 1 << 24);
+  ASSERT_TRUE(real);
+  const StreamShape want = ShapeOf(*real);
+  ASSERT_EQ(want.interleave, 4096u);
+  ASSERT_EQ(want.channels, 2);
+  ASSERT_TRUE(want.flags_as_streamed);
+
+  Sox("-n -r 44100 -c 2 -b 16 two.wav synth 2.3 sine 300 sine 500 gain -6");
+  ASSERT_EQ(Spuenc("-S two.wav").status, 0);
+  const StreamShape got = ShapeOf(Read("two.VAG"));
+  EXPECT_EQ(got.interleave, want.interleave);
+  EXPECT_EQ(got.channels, want.channels);
+  const size_t channel_bytes = (101430 + SAMPLES - 1) / SAMPLES * BLOCK; // 2.3 s at 44100 Hz
+  EXPECT_EQ(got.chunks, 2 * ((channel_bytes + 4095) / 4096)) << "whole chunks from 2048";
+  EXPECT_TRUE(got.flags_as_streamed);
+}
+
 TEST_F(SpuencConvert, BadInputWritesNothing) {
   Write("text.wav", std::vector<uint8_t>{'n', 'o', ' ', 's', 'o', 'u', 'n', 'd'});
   WavFields fields;
