@@ -2,7 +2,9 @@
 
 #include "base/file_io.h"
 #include "base/same_file.h"
+#include "spuenc/app/encode_converted.h"
 #include "spuenc/app/messages.h"
+#include "spuenc/app/options.h"
 #include "spuenc/core/adpcm_encoder.h"
 #include "spuenc/core/quality_run.h"
 #include "spuenc/core/vag_file.h"
@@ -26,39 +28,10 @@ constexpr int CHUNK_SAMPLES = 3584; // 128 blocks of 28
 constexpr int QUALITY_CHUNK_SAMPLES = 28 * 4096 * 2;
 constexpr unsigned MAX_QUALITY_THREADS = 8;
 
-struct Options {
-  bool loop = false;
-  bool header = false;
-  bool quality = false; // -Q: blocks searched through the console's decoder
-  std::string input_path;
-};
-
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Scans the arguments in order; nothing when an unknown option stops it.
-std::optional<Options> ScanArguments(std::span<const std::string> args) {
-  Options options;
-  for (const std::string& arg : args) {
-    if (arg.empty() || arg[0] != '-') {
-      options.input_path = arg; // a later name replaces an earlier one
-      continue;
-    }
-    const char letter = arg.size() > 1 ? arg[1] : '\0';
-    if (letter == 'L' || letter == 'l') {
-      options.loop = true;
-    } else if (letter == 'H' || letter == 'h') {
-      options.header = true;
-    } else if (letter == 'Q' || letter == 'q') {
-      options.quality = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  return options;
-}
 
 size_t ReadUpTo(std::FILE* file, uint8_t* buffer, size_t size) { return std::fread(buffer, 1, size, file); }
 
@@ -68,18 +41,24 @@ int Fail(std::FILE* out, const char* message, int status, const std::string& det
   return status;
 }
 
+// A file of a form this reader refuses: -C reads it.
+int Refused(std::FILE* out, int status) {
+  std::fputs(MSG_CONVERT_HINT, out);
+  return status;
+}
+
 int WavFailure(std::FILE* out, WavCheck check) {
   switch (check) {
   case WavCheck::NotWav:
-    return Fail(out, MSG_NOT_WAV, STATUS_NOT_WAV);
+    return Refused(out, Fail(out, MSG_NOT_WAV, STATUS_NOT_WAV));
   case WavCheck::NotPcm:
-    return Fail(out, MSG_NOT_PCM, STATUS_NOT_PCM);
+    return Refused(out, Fail(out, MSG_NOT_PCM, STATUS_NOT_PCM));
   case WavCheck::NotMono:
-    return Fail(out, MSG_NOT_MONO, STATUS_NOT_MONO);
+    return Refused(out, Fail(out, MSG_NOT_MONO, STATUS_NOT_MONO));
   case WavCheck::Not16Bit:
-    return Fail(out, MSG_NOT_16BIT, STATUS_NOT_16BIT);
+    return Refused(out, Fail(out, MSG_NOT_16BIT, STATUS_NOT_16BIT));
   case WavCheck::NoDataChunk:
-    return Fail(out, MSG_NO_DATA, STATUS_NO_DATA);
+    return Refused(out, Fail(out, MSG_NO_DATA, STATUS_NO_DATA));
   case WavCheck::Ok:
     break;
   }
@@ -99,13 +78,21 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   if (options->input_path.empty()) return Fail(out, USAGE_TEXT, STATUS_USAGE);
   // Paths are kept whole, whatever their length: nothing here truncates one.
   const std::string& input_path = options->input_path;
+  // -o names the output; without it the output lies beside the input.
+  const std::string output_path =
+      options->output_path.empty() ? OutputPath(input_path) : options->output_path;
+  // The output of -Q is the same whatever the number of threads.
+  const int threads =
+      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MAX_QUALITY_THREADS));
+  if (options->Converts()) return RunConverted(*options, output_path, threads, out);
 
   // Only a regular file is read: a FIFO would hold the program for ever and
   // a device such as /dev/zero never ends. Like a folder, neither is a WAV
   // file.
   base::Result<int> opened = base::OpenRegularFile(input_path);
   if (!opened) {
-    if (opened.Failure().Code() == base::ErrorCode::BadFormat) return Fail(out, MSG_NOT_WAV, STATUS_NOT_WAV);
+    if (opened.Failure().Code() == base::ErrorCode::BadFormat)
+      return Refused(out, Fail(out, MSG_NOT_WAV, STATUS_NOT_WAV));
     return Fail(out, MSG_NOT_FOUND, STATUS_NOT_FOUND, input_path);
   }
   File input(::fdopen(*opened, "rb"));
@@ -130,7 +117,7 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   // Checked once the file is known to be a WAV file of the form read here,
   // so that every earlier refusal keeps its own status.
   if (!IsUsableSampleRate(format.sample_rate))
-    return Fail(out, MSG_BAD_RATE, STATUS_BAD_RATE, std::to_string(format.sample_rate));
+    return Refused(out, Fail(out, MSG_BAD_RATE, STATUS_BAD_RATE, std::to_string(format.sample_rate)));
 
   // A data chunk that claims more bytes than the file holds is encoded
   // with the samples that are really there, so the last real block carries
@@ -149,9 +136,9 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
   if (sample_count == 0) return Fail(out, MSG_NO_SAMPLES, STATUS_NO_SAMPLES);
   const int64_t block_count = (sample_count + adpcm::SAMPLES_PER_BLOCK - 1) / adpcm::SAMPLES_PER_BLOCK;
 
-  const std::string output_path = OutputPath(input_path);
-  // An input named x.VAG (or a link to the input named so) would be its own
-  // output: refused before anything is written.
+  // An input named x.VAG (or a link to the input named so, or an -o that
+  // names the input) would be its own output: refused before anything is
+  // written.
   if (base::IsSameFile(input_path, output_path))
     return Fail(out, MSG_SAME_FILE, STATUS_SAME_FILE, output_path);
   base::AtomicFile output;
@@ -169,9 +156,6 @@ int RunSpuenc(std::span<const std::string> args, std::FILE* out) {
 
   AdpcmEncoder encoder;
   QualityEncoder quality_encoder;
-  // The output of -Q is the same whatever the number of threads.
-  const int threads =
-      static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, MAX_QUALITY_THREADS));
   const int chunk_samples = options->quality ? QUALITY_CHUNK_SAMPLES : CHUNK_SAMPLES;
   std::vector<int16_t> samples(chunk_samples);
   std::vector<uint8_t> raw(static_cast<size_t>(chunk_samples) * 2);

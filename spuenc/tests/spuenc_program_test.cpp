@@ -100,14 +100,14 @@ TEST_F(SpuencProgram, StatusesAndMessages) {
       {"-x good.wav", 255, "Error in parameter specification\n"},
       {"good.wav -", 255, "Error in parameter specification\n"},
       {"missing.wav", 254, "The file missing.wav was not found!\n"},
-      {"notwav.wav", 253, "Not a WAV file!\n"},
-      {"adpcm.wav", 252, "Not a PCM file!\n"},
-      {"stereo.wav", 251, "Only mono data can be used\n"},
-      {"deep.wav", 250, "Only 16bit PCM can be used!\n"},
-      {"fact.wav", 249, "no data chunk \n"},
+      {"notwav.wav", 253, "Not a WAV file!\nuse -C to convert it\n"},
+      {"adpcm.wav", 252, "Not a PCM file!\nuse -C to convert it\n"},
+      {"stereo.wav", 251, "Only mono data can be used\nuse -C to convert it\n"},
+      {"deep.wav", 250, "Only 16bit PCM can be used!\nuse -C to convert it\n"},
+      {"fact.wav", 249, "no data chunk \nuse -C to convert it\n"},
       {"taken.wav", 248, "Error creating output file!\n"},
-      {"pipe.wav", 253, "Not a WAV file!\n"},
-      {"/dev/zero", 253, "Not a WAV file!\n"},
+      {"pipe.wav", 253, "Not a WAV file!\nuse -C to convert it\n"},
+      {"/dev/zero", 253, "Not a WAV file!\nuse -C to convert it\n"},
       {"good.wav", 0, ""},
       {"-Loop -hx -l good.wav", 0, ""},
       {"--help", 0, spuenc::HELP_TEXT},
@@ -170,7 +170,8 @@ TEST_F(SpuencProgram, RefusesASoundItCannotWrite) {
   constexpr int NO_SAMPLES = 256 - 12, BAD_RATE = 256 - 13;
   const std::string no_samples = spuenc::MSG_NO_SAMPLES;
   auto bad_rate = [](const char* rate) {
-    return "The sample rate " + std::string(rate) + " Hz cannot be used: the console plays 1 to 176400 Hz!\n";
+    return "The sample rate " + std::string(rate) +
+           " Hz cannot be used: the console plays 1 to 176400 Hz!\nuse -C to convert it\n";
   };
   struct Row {
     const char* name;
