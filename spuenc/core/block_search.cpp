@@ -46,11 +46,15 @@ BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHi
   width = std::clamp(width, 1, MAX_TRELLIS_WIDTH);
   const int step_bits = adpcm::MAX_SHIFT - shift;
   const int32_t step = 1 << step_bits;
+  const int32_t k0 = adpcm::DECODER_K0[filter];
+  const int32_t k1 = adpcm::DECODER_K1[filter];
 
   // The survivors of the last sample, cheapest first, and those of the
-  // sample being extended.
-  std::array<Child, MAX_TRELLIS_WIDTH> paths;
-  std::array<Child, MAX_TRELLIS_WIDTH> next;
+  // sample being extended; the two swap roles every sample.
+  std::array<Child, MAX_TRELLIS_WIDTH> buffer_a;
+  std::array<Child, MAX_TRELLIS_WIDTH> buffer_b;
+  Child* paths = buffer_a.data();
+  Child* next = buffer_b.data();
   int path_count = 1;
   paths[0] = {history, 0, 0, 0};
   // Which path each survivor came from, and its value, per sample.
@@ -61,6 +65,7 @@ BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHi
   choice.filter = filter;
   choice.shift = shift;
   for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
+    const int32_t x = input[j];
     int next_count = 0;
     // One bit for the low six bits of every decoded sample that entered
     // `next`: a child whose bit is clear shares no survivor's history, so
@@ -70,25 +75,26 @@ BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHi
     // Keeps `child` if it is among the `width` cheapest so far; of two
     // children with the same history only the cheaper lives on (the
     // earlier one when they cost the same).
-    const auto offer = [&](const Child& child) {
-      if (child.cost > give_up) return;
-      if (next_count == width && child.cost >= next[next_count - 1].cost) return;
-      const uint64_t bit = uint64_t{1} << (child.history.h1 & 63);
-      const bool may_share = (entered & bit) != 0;
-      entered |= bit;
-      for (int k = 0; may_share && k < next_count; ++k) {
-        if (next[k].history != child.history) continue;
-        if (next[k].cost <= child.cost) return;
-        std::copy(next.begin() + k + 1, next.begin() + next_count, next.begin() + k);
-        --next_count;
-        break;
+    const auto offer = [&](int32_t decoded, int32_t h2, int64_t cost, int parent, int value) {
+      if (cost > give_up) return;
+      if (next_count == width && cost >= next[next_count - 1].cost) return;
+      const uint64_t bit = uint64_t{1} << (decoded & 63);
+      if ((entered & bit) != 0) {
+        for (int k = 0; k < next_count; ++k) {
+          if (next[k].history.h1 != decoded || next[k].history.h2 != h2) continue;
+          if (next[k].cost <= cost) return;
+          std::copy(next + k + 1, next + next_count, next + k);
+          --next_count;
+          break;
+        }
       }
+      entered |= bit;
       int at = next_count < width ? next_count++ : next_count - 1;
-      while (at > 0 && next[at - 1].cost > child.cost) {
+      while (at > 0 && next[at - 1].cost > cost) {
         next[at] = next[at - 1];
         --at;
       }
-      next[at] = child;
+      next[at] = {{decoded, h2}, cost, static_cast<uint8_t>(parent), static_cast<int8_t>(value)};
     };
     for (int p = 0; p < path_count; ++p) {
       const Child& path = paths[p];
@@ -96,20 +102,19 @@ BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHi
       // path: once the survivors are full and the dearest of them costs
       // no more than this path, no child of it or of a later path enters.
       if (next_count == width && path.cost >= next[width - 1].cost) break;
-      const int32_t prediction = DecoderPrediction(filter, path.history);
-      const int32_t difference = input[j] - prediction;
+      const int32_t prediction = (path.history.h1 * k0 + path.history.h2 * k1 + 32) >> 6;
+      const int32_t difference = x - prediction;
       const int nearest = NearestValue(difference, step_bits);
-      // The neighbour on the other side of the input, where there is one.
+      const int32_t decoded = Clamp16(nearest * step + prediction);
+      const int64_t error = x - decoded;
+      offer(decoded, path.history.h1, path.cost + error * error, p, nearest);
+      // The neighbour on the other side of the input, where there is one
+      // (both clamped to the same end value: none).
       const int other = std::clamp(difference >= nearest * step ? nearest + 1 : nearest - 1, -8, 7);
-      const int tried = other == nearest ? 1 : 2; // both clamped to the same end value
-      for (int v = 0; v < tried; ++v) {
-        const int value = v == 0 ? nearest : other;
-        const int32_t decoded = Clamp16(value * step + prediction);
-        const int64_t error = input[j] - decoded;
-        offer({{decoded, path.history.h1},
-               path.cost + error * error,
-               static_cast<uint8_t>(p),
-               static_cast<int8_t>(value)});
+      if (other != nearest) {
+        const int32_t other_decoded = Clamp16(other * step + prediction);
+        const int64_t other_error = x - other_decoded;
+        offer(other_decoded, path.history.h1, path.cost + other_error * other_error, p, other);
       }
     }
     if (next_count == 0) return choice; // every path costs more than the bound
@@ -117,7 +122,7 @@ BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHi
       parents[j][k] = next[k].parent;
       values[j][k] = next[k].value;
     }
-    std::copy_n(next.begin(), next_count, paths.begin());
+    std::swap(paths, next);
     path_count = next_count;
   }
 
