@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SPUENC_HAVE_AVX2_PATH 1
+#endif
+
 namespace spuenc {
 namespace {
 
@@ -23,7 +28,94 @@ struct Child {
   int8_t value;
 };
 
+#ifdef SPUENC_HAVE_AVX2_PATH
+constexpr int AVX2_LANES = 8;
+
+// GreedyCost's steps in eight 32-bit lanes, two registers of them. Every
+// intermediate fits 32 bits (|prediction| < 2^17, |error| < 2^16); each
+// squared error is summed in doubles, exact below 2^53 (a block sums at
+// most 28 * 2^32).
+__attribute__((target("avx2"))) void GreedyCosts16(const int16_t* input, const SearchPair* pairs, int count,
+                                                   DecoderHistory history, int64_t* costs) {
+  alignas(32) int32_t k0[2 * AVX2_LANES] = {};
+  alignas(32) int32_t k1[2 * AVX2_LANES] = {};
+  alignas(32) int32_t bits[2 * AVX2_LANES] = {};
+  for (int i = 0; i < count; ++i) {
+    k0[i] = adpcm::DECODER_K0[pairs[i].filter];
+    k1[i] = adpcm::DECODER_K1[pairs[i].filter];
+    bits[i] = adpcm::MAX_SHIFT - pairs[i].shift;
+  }
+  __m256i k0_v[2];
+  __m256i k1_v[2];
+  __m256i bits_v[2];
+  __m256i half_v[2];
+  __m256i h1_v[2];
+  __m256i h2_v[2];
+  __m256d sum_v[4];
+  const __m256i one = _mm256_set1_epi32(1);
+  for (int r = 0; r < 2; ++r) {
+    k0_v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(k0 + r * AVX2_LANES));
+    k1_v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(k1 + r * AVX2_LANES));
+    bits_v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(bits + r * AVX2_LANES));
+    half_v[r] = _mm256_srli_epi32(_mm256_sllv_epi32(one, bits_v[r]), 1);
+    h1_v[r] = _mm256_set1_epi32(history.h1);
+    h2_v[r] = _mm256_set1_epi32(history.h2);
+    sum_v[2 * r] = _mm256_setzero_pd();
+    sum_v[2 * r + 1] = _mm256_setzero_pd();
+  }
+  const __m256i round = _mm256_set1_epi32(32);
+  const __m256i low_value = _mm256_set1_epi32(-8);
+  const __m256i high_value = _mm256_set1_epi32(7);
+  const __m256i low_sample = _mm256_set1_epi32(-32768);
+  const __m256i high_sample = _mm256_set1_epi32(32767);
+  for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
+    const __m256i x = _mm256_set1_epi32(input[j]);
+    for (int r = 0; r < 2; ++r) {
+      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(h1_v[r], k0_v[r]),
+                                           _mm256_mullo_epi32(h2_v[r], k1_v[r]));
+      const __m256i prediction = _mm256_srai_epi32(_mm256_add_epi32(sum, round), 6);
+      const __m256i difference = _mm256_sub_epi32(x, prediction);
+      __m256i value = _mm256_srav_epi32(_mm256_add_epi32(difference, half_v[r]), bits_v[r]);
+      value = _mm256_min_epi32(_mm256_max_epi32(value, low_value), high_value);
+      __m256i decoded = _mm256_add_epi32(_mm256_sllv_epi32(value, bits_v[r]), prediction);
+      decoded = _mm256_min_epi32(_mm256_max_epi32(decoded, low_sample), high_sample);
+      const __m256i error = _mm256_sub_epi32(x, decoded);
+      const __m256d error_low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(error));
+      const __m256d error_high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(error, 1));
+      sum_v[2 * r] = _mm256_add_pd(sum_v[2 * r], _mm256_mul_pd(error_low, error_low));
+      sum_v[2 * r + 1] = _mm256_add_pd(sum_v[2 * r + 1], _mm256_mul_pd(error_high, error_high));
+      h2_v[r] = h1_v[r];
+      h1_v[r] = decoded;
+    }
+  }
+  alignas(32) double sums[4 * 4];
+  for (int q = 0; q < 4; ++q) _mm256_store_pd(sums + 4 * q, sum_v[q]);
+  for (int i = 0; i < count; ++i) costs[i] = static_cast<int64_t>(sums[i]);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+#endif
+
 } // namespace
+
+void GreedyCosts(const int16_t* input, std::span<const SearchPair> pairs, DecoderHistory history,
+                 std::span<int64_t> costs) {
+  size_t done = 0;
+#ifdef SPUENC_HAVE_AVX2_PATH
+  if (HasAvx2()) {
+    for (; done < pairs.size(); done += 2 * AVX2_LANES) {
+      const int count = static_cast<int>(std::min<size_t>(2 * AVX2_LANES, pairs.size() - done));
+      GreedyCosts16(input, pairs.data() + done, count, history, costs.data() + done);
+    }
+  }
+#endif
+  for (; done < pairs.size(); ++done) {
+    costs[done] = GreedyCost(input, pairs[done].filter, pairs[done].shift, history, NO_COST);
+  }
+}
 
 int64_t GreedyCost(const int16_t* input, int filter, int shift, DecoderHistory history, int64_t give_up) {
   const int step_bits = adpcm::MAX_SHIFT - shift;

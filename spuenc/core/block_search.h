@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace spuenc {
 
@@ -27,6 +28,18 @@ struct BlockChoice {
 // nearest the input. Stops early and returns NO_COST once the cost passes
 // `give_up`.
 int64_t GreedyCost(const int16_t* input, int filter, int shift, DecoderHistory history, int64_t give_up);
+
+// GreedyCost, without a bound, of several filter and shift pairs from the
+// same history: costs[i] for pairs[i]. The pairs' runs do not depend on
+// one another, so on a processor with AVX2 (chosen when the program runs)
+// sixteen of them go side by side; elsewhere one after another. Both give
+// the same costs.
+struct SearchPair {
+  int filter = 0;
+  int shift = 0;
+};
+void GreedyCosts(const int16_t* input, std::span<const SearchPair> pairs, DecoderHistory history,
+                 std::span<int64_t> costs);
 
 // Keeps the `width` cheapest paths (1..MAX_TRELLIS_WIDTH) through the
 // block, each sample extending every path with the two values whose

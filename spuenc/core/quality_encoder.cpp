@@ -43,22 +43,28 @@ BlockChoice QualityEncoder::ChooseBlock(BlockSamples samples) {
   const int kept = std::clamp(m_settings.refined, 1, MAX_REFINED);
   std::array<Candidate, MAX_REFINED> candidates;
   int count = 0;
+  // Every filter's shifts, costed side by side (GreedyCosts), then ranked
+  // in the order they are listed.
+  std::array<SearchPair, FILTER_COUNT * (MAX_SHIFT + 1)> pairs;
+  int pair_count = 0;
   for (int filter = 0; filter < FILTER_COUNT; ++filter) {
     const int own = ShiftForResidual(ResidualPeak(samples, filter, m_history));
     const int low = std::max(0, own - m_settings.shifts_below);
     const int high = std::min(MAX_SHIFT, own + m_settings.shifts_above);
-    for (int shift = low; shift <= high; ++shift) {
-      // A pair dearer than every kept one need not be finished.
-      const int64_t give_up = count < kept ? NO_COST : candidates[count - 1].cost - 1;
-      const int64_t cost = GreedyCost(input, filter, shift, m_history, give_up);
-      if (cost == NO_COST) continue;
-      int at = count < kept ? count++ : count - 1;
-      while (at > 0 && candidates[at - 1].cost > cost) {
-        candidates[at] = candidates[at - 1];
-        --at;
-      }
-      candidates[at] = {cost, filter, shift};
+    for (int shift = low; shift <= high; ++shift) pairs[pair_count++] = {filter, shift};
+  }
+  std::array<int64_t, FILTER_COUNT * (MAX_SHIFT + 1)> costs;
+  GreedyCosts(input, std::span(pairs).first(pair_count), m_history, costs);
+  for (int i = 0; i < pair_count; ++i) {
+    const int64_t cost = costs[i];
+    // A pair no cheaper than every kept one is not kept.
+    if (count == kept && cost >= candidates[count - 1].cost) continue;
+    int at = count < kept ? count++ : count - 1;
+    while (at > 0 && candidates[at - 1].cost > cost) {
+      candidates[at] = candidates[at - 1];
+      --at;
     }
+    candidates[at] = {cost, pairs[i].filter, pairs[i].shift};
   }
 
   BlockChoice best;
