@@ -109,6 +109,33 @@ TEST(QualityEncoder, TrellisNeverDearerThanNearestValues) {
   }
 }
 
+TEST(QualityEncoder, SideBySideCostsAreTheNearestValueCosts) {
+  // GreedyCosts runs its pairs in vector lanes where the processor has
+  // them; each cost must be GreedyCost's for its pair, on quiet and loud
+  // input, from calm and railed histories, for more pairs than one batch.
+  Sound rails(28);
+  for (size_t i = 0; i < rails.size(); ++i) rails[i] = (i / 3) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
+  const std::pair<std::string, Sound> inputs[] = {
+      {"pink", PinkNoise(RATE, 0.01, 0.4, 5)}, {"quiet", Tone(RATE, 0.01, 440, 0.001)}, {"rails", rails}};
+  const spuenc::DecoderHistory starts[] = {{0, 0}, {1200, -300}, {32767, -32768}, {-32768, -32768}};
+  std::vector<spuenc::SearchPair> pairs;
+  for (int filter = 0; filter < 5; ++filter) {
+    for (int shift = 0; shift <= 12; ++shift) pairs.push_back({filter, shift});
+  }
+  for (const auto& [name, sound] : inputs) {
+    for (const spuenc::DecoderHistory& start : starts) {
+      std::vector<int64_t> costs(pairs.size());
+      spuenc::GreedyCosts(sound.data(), pairs, start, costs);
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(costs[i], spuenc::GreedyCost(sound.data(), pairs[i].filter, pairs[i].shift, start,
+                                               spuenc::NO_COST))
+            << name << " from " << start.h1 << "/" << start.h2 << " filter " << pairs[i].filter << " shift "
+            << pairs[i].shift;
+      }
+    }
+  }
+}
+
 TEST(QualityEncoder, ShiftForResidual) {
   const std::pair<int32_t, int> rows[] = {{0, 12},   {8, 12},    {9, 11},    {16, 11},  {17, 10},
                                           {4096, 3}, {16384, 1}, {32768, 0}, {65535, 0}};
