@@ -1,5 +1,7 @@
 #include "spuenc/core/block_search.h"
 
+#include "spuenc/core/ranked_trellis.h"
+
 #include <algorithm>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -135,6 +137,13 @@ int64_t GreedyCost(const int16_t* input, int filter, int shift, DecoderHistory h
 
 BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHistory history, int width,
                           int64_t give_up) {
+  width = std::clamp(width, 1, MAX_TRELLIS_WIDTH);
+  if (RankedTrellisRuns(width)) return RankedTrellisSearch(input, filter, shift, history, width, give_up);
+  return TrellisSearchOneByOne(input, filter, shift, history, width, give_up);
+}
+
+BlockChoice TrellisSearchOneByOne(const int16_t* input, int filter, int shift, DecoderHistory history, int width,
+                                  int64_t give_up) {
   width = std::clamp(width, 1, MAX_TRELLIS_WIDTH);
   const int step_bits = adpcm::MAX_SHIFT - shift;
   const int32_t step = 1 << step_bits;

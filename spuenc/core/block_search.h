@@ -51,4 +51,10 @@ inline constexpr int MAX_TRELLIS_WIDTH = 16;
 BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHistory history, int width,
                           int64_t give_up);
 
+// TrellisSearch offering each child in turn to the survivors: what it runs
+// where the ranked search (ranked_trellis.h) does not, and the yardstick
+// the ranked search is tested against.
+BlockChoice TrellisSearchOneByOne(const int16_t* input, int filter, int shift, DecoderHistory history, int width,
+                                  int64_t give_up);
+
 } // namespace spuenc

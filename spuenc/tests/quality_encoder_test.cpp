@@ -5,6 +5,7 @@
 #include "spuenc/core/encode_sound.h"
 #include "spuenc/core/quality_encoder.h"
 #include "spuenc/core/quality_run.h"
+#include "spuenc/core/ranked_trellis.h"
 #include "spuenc/tools/test_signals.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,46 @@ TEST(QualityEncoder, SideBySideCostsAreTheNearestValueCosts) {
                                                spuenc::NO_COST))
             << name << " from " << start.h1 << "/" << start.h2 << " filter " << pairs[i].filter << " shift "
             << pairs[i].shift;
+      }
+    }
+  }
+}
+
+TEST(QualityEncoder, RankedTrellisIsTheOneByOneTrellis) {
+  // Where the processor runs the ranked trellis, it must end on the very
+  // path the one-by-one trellis ends on: every width it serves, loose and
+  // tight bounds, quiet, loud and railed input, calm and railed histories.
+  if (!spuenc::RankedTrellisRuns(1)) GTEST_SKIP() << "no AVX2 here: the one-by-one trellis runs";
+  Sound rails(28 * 4);
+  for (size_t i = 0; i < rails.size(); ++i) rails[i] = (i / 5) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
+  const std::pair<std::string, Sound> inputs[] = {{"pink", PinkNoise(RATE, 0.02, 0.4, 5)},
+                                                  {"sweep", SineSweep(RATE, 0.02, 3000, 8000, 0.9)},
+                                                  {"quiet", Tone(RATE, 0.02, 440, 0.001)},
+                                                  {"rails", rails}};
+  const spuenc::DecoderHistory starts[] = {{0, 0}, {1200, -300}, {32767, -32768}, {-32768, -32768}};
+  for (const auto& [name, sound] : inputs) {
+    for (size_t first = 0; first + 28 <= sound.size() && first < 28 * 3; first += 28) {
+      for (const spuenc::DecoderHistory& start : starts) {
+        for (int filter = 0; filter < 5; ++filter) {
+          for (const int shift : {0, 2, 5, 8, 10, 11, 12}) {
+            for (const int width : {1, 2, 3, 5, 8}) {
+              const int16_t* input = sound.data() + first;
+              const auto loose = spuenc::TrellisSearchOneByOne(input, filter, shift, start, width, spuenc::NO_COST);
+              for (const int64_t bound : {spuenc::NO_COST, loose.cost, loose.cost - 1, loose.cost / 2}) {
+                const auto one = spuenc::TrellisSearchOneByOne(input, filter, shift, start, width, bound);
+                const auto ranked = spuenc::RankedTrellisSearch(input, filter, shift, start, width, bound);
+                const std::string row = name + " block " + std::to_string(first / 28) + " from " +
+                                        std::to_string(start.h1) + " filter " + std::to_string(filter) +
+                                        " shift " + std::to_string(shift) + " width " + std::to_string(width) +
+                                        " bound " + std::to_string(bound);
+                ASSERT_EQ(ranked.cost, one.cost) << row;
+                if (one.cost == spuenc::NO_COST) continue;
+                ASSERT_EQ(ranked.values, one.values) << row;
+                ASSERT_EQ(ranked.end, one.end) << row;
+              }
+            }
+          }
+        }
       }
     }
   }
