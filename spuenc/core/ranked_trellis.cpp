@@ -77,13 +77,21 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
   const __m256i lane_low = _mm256_setr_epi64x(0, 1, 2, 3);
   const __m256i lane_high = _mm256_setr_epi64x(4, 5, 6, 7);
 
-  // The paths, one per lane, cheapest first; lanes from path_count on
-  // hold nothing that is read.
-  alignas(32) std::array<int32_t, W> h1{};
-  alignas(32) std::array<int32_t, W> h2{};
-  alignas(32) std::array<int64_t, W> path_costs{};
-  h1[0] = history.h1;
-  h2[0] = history.h2;
+  const __m256i lane_index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i last_nearest_slot = _mm256_set1_epi32(W - 1);
+  const __m256i three = _mm256_set1_epi32(3);
+  const __m256i two = _mm256_set1_epi32(2);
+  const __m256i low_pair = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i high_pair = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m256i dword_in_pair = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
+
+  // The paths, one per lane, cheapest first, kept in registers from
+  // sample to sample (building them in memory lane by lane and loading
+  // them whole stalled every sample); lanes from path_count on hold
+  // nothing that is read. Costs: lanes 0-3 and 4-7.
+  __m256i h1_v = _mm256_set1_epi32(history.h1);
+  __m256i h2_v = _mm256_set1_epi32(history.h2);
+  __m256i path_cost_v[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
   int path_count = 1;
   std::array<std::array<uint8_t, W>, SAMPLES_PER_BLOCK> parents;
   std::array<std::array<int8_t, W>, SAMPLES_PER_BLOCK> values;
@@ -93,8 +101,8 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
   choice.shift = shift;
   for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
     const __m256i x = _mm256_set1_epi32(input[j]);
-    const __m256i h1_v = _mm256_load_si256(reinterpret_cast<const __m256i*>(h1.data()));
-    const __m256i h2_v = _mm256_load_si256(reinterpret_cast<const __m256i*>(h2.data()));
+    alignas(32) std::array<int32_t, W> h1;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h1.data()), h1_v);
     const __m256i prediction = _mm256_srai_epi32(
         _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(h1_v, k0), _mm256_mullo_epi32(h2_v, k1)), round), 6);
     const __m256i difference = _mm256_sub_epi32(x, prediction);
@@ -117,7 +125,6 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
     // Children in slots: slot p the nearest child of path p, slot W + p
     // its other.
     alignas(32) std::array<int64_t, 2 * W> keys;
-    alignas(32) std::array<int64_t, 2 * W> costs;
     alignas(32) std::array<int32_t, 2 * W> decoded;
     alignas(32) std::array<int32_t, 2 * W> child_values;
     _mm256_store_si256(reinterpret_cast<__m256i*>(decoded.data()), decoded_v[0]);
@@ -125,14 +132,14 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
     _mm256_store_si256(reinterpret_cast<__m256i*>(child_values.data()), nearest);
     _mm256_store_si256(reinterpret_cast<__m256i*>(child_values.data() + W), other);
     const __m256i count_v = _mm256_set1_epi64x(path_count);
+    __m256i child_cost_v[2][2];
     for (int v = 0; v < 2; ++v) {
       const __m256i error = _mm256_sub_epi32(x, decoded_v[v]);
       for (int h = 0; h < 2; ++h) {
         const __m128i error_half = h == 0 ? _mm256_castsi256_si128(error) : _mm256_extracti128_si256(error, 1);
         const __m256i error_64 = _mm256_cvtepi32_epi64(error_half);
-        const __m256i path_cost =
-            _mm256_load_si256(reinterpret_cast<const __m256i*>(path_costs.data() + 4 * h));
-        const __m256i cost = _mm256_add_epi64(path_cost, _mm256_mul_epi32(error_64, error_64));
+        const __m256i cost = _mm256_add_epi64(path_cost_v[h], _mm256_mul_epi32(error_64, error_64));
+        child_cost_v[v][h] = cost;
         __m256i exists = _mm256_andnot_si256(_mm256_cmpgt_epi64(cost, bound),
                                              _mm256_cmpgt_epi64(count_v, h == 0 ? lane_low : lane_high));
         if (v == 1) {
@@ -144,7 +151,6 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
         const __m256i key = _mm256_or_si256(_mm256_slli_epi64(cost, ORDER_BITS), order);
         _mm256_store_si256(reinterpret_cast<__m256i*>(keys.data() + W * v + 4 * h),
                            _mm256_blendv_epi8(no_child, key, exists));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(costs.data() + W * v + 4 * h), cost);
       }
     }
 
@@ -163,7 +169,7 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
     // is TrellisSearch's: low six bits of h1 of every survivor.
     alignas(32) std::array<int32_t, W> next_h1{};
     alignas(32) std::array<int32_t, W> next_h2{};
-    alignas(32) std::array<int64_t, W> next_costs{};
+    __m256i survivors = _mm256_setzero_si256(); // lane k: the slot of survivor k
     int next_count = 0;
     uint64_t entered = 0;
     for (int o = 0; o < child_count && next_count < width; ++o) {
@@ -184,13 +190,32 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
       values[j][next_count] = static_cast<int8_t>(child_values[slot]);
       next_h1[next_count] = child_h1;
       next_h2[next_count] = child_h2;
-      next_costs[next_count] = costs[slot];
+      survivors = _mm256_blendv_epi8(survivors, _mm256_set1_epi32(slot),
+                                     _mm256_cmpeq_epi32(lane_index, _mm256_set1_epi32(next_count)));
       ++next_count;
     }
     if (next_count == 0) return choice; // every path costs more than the bound
-    h1 = next_h1;
-    h2 = next_h2;
-    path_costs = next_costs;
+    // The survivors' lanes gathered from the children's: slots 0-7 are
+    // nearest children (lane = parent), 8-15 other children.
+    const __m256i from_other = _mm256_cmpgt_epi32(survivors, last_nearest_slot);
+    h2_v = _mm256_permutevar8x32_epi32(h1_v, survivors);
+    h1_v = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(decoded_v[0], survivors),
+                              _mm256_permutevar8x32_epi32(decoded_v[1], survivors), from_other);
+    for (int h = 0; h < 2; ++h) {
+      // Each 64-bit cost is two 32-bit lanes of one of four registers:
+      // register slot / 4, lanes 2 (slot % 4) and the one after.
+      const __m256i slot_pairs = _mm256_permutevar8x32_epi32(survivors, h == 0 ? low_pair : high_pair);
+      const __m256i lanes = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(slot_pairs, three), 1), dword_in_pair);
+      const __m256i source = _mm256_srli_epi32(slot_pairs, 2);
+      __m256i cost = _mm256_permutevar8x32_epi32(child_cost_v[0][0], lanes);
+      cost = _mm256_blendv_epi8(cost, _mm256_permutevar8x32_epi32(child_cost_v[0][1], lanes),
+                                _mm256_cmpeq_epi32(source, one));
+      cost = _mm256_blendv_epi8(cost, _mm256_permutevar8x32_epi32(child_cost_v[1][0], lanes),
+                                _mm256_cmpeq_epi32(source, two));
+      cost = _mm256_blendv_epi8(cost, _mm256_permutevar8x32_epi32(child_cost_v[1][1], lanes),
+                                _mm256_cmpeq_epi32(source, three));
+      path_cost_v[h] = cost;
+    }
     path_count = next_count;
   }
 
@@ -199,8 +224,8 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
     choice.values[j] = values[j][at];
     at = parents[j][at];
   }
-  choice.cost = path_costs[0];
-  choice.end = {h1[0], h2[0]};
+  choice.cost = _mm_cvtsi128_si64(_mm256_castsi256_si128(path_cost_v[0]));
+  choice.end = {_mm_cvtsi128_si32(_mm256_castsi256_si128(h1_v)), _mm_cvtsi128_si32(_mm256_castsi256_si128(h2_v))};
   return choice;
 }
 
