@@ -78,7 +78,6 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
   const __m256i lane_high = _mm256_setr_epi64x(4, 5, 6, 7);
 
   const __m256i lane_index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i last_nearest_slot = _mm256_set1_epi32(W - 1);
   const __m256i three = _mm256_set1_epi32(3);
   const __m256i two = _mm256_set1_epi32(2);
   const __m256i low_pair = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
@@ -165,42 +164,34 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
       ++child_count;
     }
     // Survivors, cheapest first; a child whose history a cheaper survivor
-    // already has is dropped, as TrellisSearch merges it. The bit trick
-    // is TrellisSearch's: low six bits of h1 of every survivor.
-    alignas(32) std::array<int32_t, W> next_h1{};
-    alignas(32) std::array<int32_t, W> next_h2{};
+    // already has is dropped, as TrellisSearch merges it. The survivors'
+    // histories are held in registers, so each child is checked against
+    // all of them at once, with no branch that depends on the samples
+    // except the rare merge.
     __m256i survivors = _mm256_setzero_si256(); // lane k: the slot of survivor k
+    __m256i next_h1_v = _mm256_setzero_si256();
+    __m256i next_h2_v = _mm256_setzero_si256();
     int next_count = 0;
-    uint64_t entered = 0;
     for (int o = 0; o < child_count && next_count < width; ++o) {
       const int slot = ordered[o];
       const int parent = slot & (W - 1);
-      const int32_t child_h1 = decoded[slot];
-      const int32_t child_h2 = h1[parent];
-      const uint64_t bit = uint64_t{1} << (child_h1 & 63);
-      if ((entered & bit) != 0) {
-        bool merged = false;
-        for (int k = 0; k < next_count && !merged; ++k) {
-          merged = next_h1[k] == child_h1 && next_h2[k] == child_h2;
-        }
-        if (merged) continue;
-      }
-      entered |= bit;
+      const __m256i child_h1 = _mm256_set1_epi32(decoded[slot]);
+      const __m256i child_h2 = _mm256_set1_epi32(h1[parent]);
+      const __m256i count = _mm256_set1_epi32(next_count);
+      const __m256i same_history =
+          _mm256_and_si256(_mm256_cmpeq_epi32(next_h1_v, child_h1), _mm256_cmpeq_epi32(next_h2_v, child_h2));
+      if (!_mm256_testz_si256(same_history, _mm256_cmpgt_epi32(count, lane_index))) continue;
+      const __m256i lane = _mm256_cmpeq_epi32(lane_index, count);
+      next_h1_v = _mm256_blendv_epi8(next_h1_v, child_h1, lane);
+      next_h2_v = _mm256_blendv_epi8(next_h2_v, child_h2, lane);
+      survivors = _mm256_blendv_epi8(survivors, _mm256_set1_epi32(slot), lane);
       parents[j][next_count] = static_cast<uint8_t>(parent);
       values[j][next_count] = static_cast<int8_t>(child_values[slot]);
-      next_h1[next_count] = child_h1;
-      next_h2[next_count] = child_h2;
-      survivors = _mm256_blendv_epi8(survivors, _mm256_set1_epi32(slot),
-                                     _mm256_cmpeq_epi32(lane_index, _mm256_set1_epi32(next_count)));
       ++next_count;
     }
     if (next_count == 0) return choice; // every path costs more than the bound
-    // The survivors' lanes gathered from the children's: slots 0-7 are
-    // nearest children (lane = parent), 8-15 other children.
-    const __m256i from_other = _mm256_cmpgt_epi32(survivors, last_nearest_slot);
-    h2_v = _mm256_permutevar8x32_epi32(h1_v, survivors);
-    h1_v = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(decoded_v[0], survivors),
-                              _mm256_permutevar8x32_epi32(decoded_v[1], survivors), from_other);
+    h1_v = next_h1_v;
+    h2_v = next_h2_v;
     for (int h = 0; h < 2; ++h) {
       // Each 64-bit cost is two 32-bit lanes of one of four registers:
       // register slot / 4, lanes 2 (slot % 4) and the one after.
