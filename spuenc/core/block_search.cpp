@@ -3,6 +3,7 @@
 #include "spuenc/core/ranked_trellis.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -95,6 +96,44 @@ __attribute__((target("avx2"))) void GreedyCosts16(const int16_t* input, const S
   for (int i = 0; i < count; ++i) costs[i] = static_cast<int64_t>(sums[i]);
 }
 
+// ResidualPeaks' AVX2 path: the predictions come from the input itself,
+// so every sample's residual is known at once; eight samples to a
+// register, the block (28) in four registers, the last half empty.
+__attribute__((target("avx2"))) void ResidualPeaksAvx2(const int16_t* input, DecoderHistory history,
+                                                       std::span<int32_t, adpcm::FILTER_COUNT> peaks) {
+  // before[k] is the sample k - 2 of the block: the history, then the input.
+  alignas(32) std::array<int32_t, SAMPLES_PER_BLOCK + 2 + 4> before{};
+  before[0] = history.h2;
+  before[1] = history.h1;
+  for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) before[j + 2] = input[j];
+  const __m256i round = _mm256_set1_epi32(32);
+  for (int filter = 0; filter < adpcm::FILTER_COUNT; ++filter) {
+    const __m256i k0 = _mm256_set1_epi32(adpcm::DECODER_K0[filter]);
+    const __m256i k1 = _mm256_set1_epi32(adpcm::DECODER_K1[filter]);
+    __m256i peak = _mm256_setzero_si256();
+    for (int j = 0; j < SAMPLES_PER_BLOCK; j += AVX2_LANES) {
+      const __m256i two_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before.data() + j));
+      const __m256i one_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before.data() + j + 1));
+      const __m256i sample = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before.data() + j + 2));
+      const __m256i prediction = _mm256_srai_epi32(
+          _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(one_before, k0), _mm256_mullo_epi32(two_before, k1)),
+                           round),
+          6);
+      __m256i residual = _mm256_abs_epi32(_mm256_sub_epi32(sample, prediction));
+      if (j + AVX2_LANES > SAMPLES_PER_BLOCK) {
+        // Lanes past the block's end hold no sample.
+        const __m256i inside = _mm256_cmpgt_epi32(_mm256_set1_epi32(SAMPLES_PER_BLOCK - j),
+                                                  _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        residual = _mm256_and_si256(residual, inside);
+      }
+      peak = _mm256_max_epi32(peak, residual);
+    }
+    alignas(32) std::array<int32_t, AVX2_LANES> lanes;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.data()), peak);
+    peaks[filter] = *std::max_element(lanes.begin(), lanes.end());
+  }
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") != 0;
   return has;
@@ -102,6 +141,25 @@ bool HasAvx2() {
 #endif
 
 } // namespace
+
+void ResidualPeaks(const int16_t* input, DecoderHistory history, std::span<int32_t, adpcm::FILTER_COUNT> peaks) {
+#ifdef SPUENC_HAVE_AVX2_PATH
+  if (HasAvx2()) {
+    ResidualPeaksAvx2(input, history, peaks);
+    return;
+  }
+#endif
+  for (int filter = 0; filter < adpcm::FILTER_COUNT; ++filter) {
+    DecoderHistory from_input = history;
+    int32_t peak = 0;
+    for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
+      peak = std::max(peak, std::abs(input[j] - DecoderPrediction(filter, from_input)));
+      from_input.h2 = from_input.h1;
+      from_input.h1 = input[j];
+    }
+    peaks[filter] = peak;
+  }
+}
 
 void GreedyCosts(const int16_t* input, std::span<const SearchPair> pairs, DecoderHistory history,
                  std::span<int64_t> costs) {

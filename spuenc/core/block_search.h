@@ -29,6 +29,12 @@ struct BlockChoice {
 // `give_up`.
 int64_t GreedyCost(const int16_t* input, int filter, int shift, DecoderHistory history, int64_t give_up);
 
+// For each filter, the largest |x - prediction| over the block, the
+// prediction made from the input itself (`history` before the first
+// sample). With AVX2 (chosen when the program runs) the samples go side
+// by side; the peaks are the same either way.
+void ResidualPeaks(const int16_t* input, DecoderHistory history, std::span<int32_t, adpcm::FILTER_COUNT> peaks);
+
 // GreedyCost, without a bound, of several filter and shift pairs from the
 // same history: costs[i] for pairs[i]. The pairs' runs do not depend on
 // one another, so on a processor with AVX2 (chosen when the program runs)

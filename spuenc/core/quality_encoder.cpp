@@ -10,18 +10,6 @@ using adpcm::FILTER_COUNT;
 using adpcm::MAX_SHIFT;
 using adpcm::SAMPLES_PER_BLOCK;
 
-// The largest |x - prediction| over the block, the prediction made from
-// the input itself (the decoder's history before the first sample).
-int32_t ResidualPeak(BlockSamples samples, int filter, DecoderHistory history) {
-  int32_t peak = 0;
-  for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
-    peak = std::max(peak, std::abs(samples[j] - DecoderPrediction(filter, history)));
-    history.h2 = history.h1;
-    history.h1 = samples[j];
-  }
-  return peak;
-}
-
 struct Candidate {
   int64_t cost;
   int filter;
@@ -47,8 +35,10 @@ BlockChoice QualityEncoder::ChooseBlock(BlockSamples samples) {
   // in the order they are listed.
   std::array<SearchPair, FILTER_COUNT * (MAX_SHIFT + 1)> pairs;
   int pair_count = 0;
+  std::array<int32_t, FILTER_COUNT> peaks;
+  ResidualPeaks(input, m_history, peaks);
   for (int filter = 0; filter < FILTER_COUNT; ++filter) {
-    const int own = ShiftForResidual(ResidualPeak(samples, filter, m_history));
+    const int own = ShiftForResidual(peaks[filter]);
     const int low = std::max(0, own - m_settings.shifts_below);
     const int high = std::min(MAX_SHIFT, own + m_settings.shifts_above);
     for (int shift = low; shift <= high; ++shift) pairs[pair_count++] = {filter, shift};

@@ -9,6 +9,9 @@
 #include "spuenc/tools/test_signals.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,8 +114,9 @@ TEST(QualityEncoder, TrellisNeverDearerThanNearestValues) {
 }
 
 TEST(QualityEncoder, SideBySideCostsAreTheNearestValueCosts) {
-  // GreedyCosts runs its pairs in vector lanes where the processor has
-  // them; each cost must be GreedyCost's for its pair, on quiet and loud
+  // GreedyCosts and ResidualPeaks run in vector lanes where the processor
+  // has them; each peak must be the plain loop's and each cost
+  // GreedyCost's for its pair, on quiet and loud
   // input, from calm and railed histories, for more pairs than one batch.
   Sound rails(28);
   for (size_t i = 0; i < rails.size(); ++i) rails[i] = (i / 3) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
@@ -125,6 +129,17 @@ TEST(QualityEncoder, SideBySideCostsAreTheNearestValueCosts) {
   }
   for (const auto& [name, sound] : inputs) {
     for (const spuenc::DecoderHistory& start : starts) {
+      std::array<int32_t, 5> peaks{};
+      spuenc::ResidualPeaks(sound.data(), start, peaks);
+      for (int filter = 0; filter < 5; ++filter) {
+        spuenc::DecoderHistory from_input = start;
+        int32_t peak = 0;
+        for (int j = 0; j < 28; ++j) {
+          peak = std::max(peak, std::abs(sound[j] - spuenc::DecoderPrediction(filter, from_input)));
+          from_input = {sound[j], from_input.h1};
+        }
+        EXPECT_EQ(peaks[filter], peak) << name << " from " << start.h1 << " filter " << filter;
+      }
       std::vector<int64_t> costs(pairs.size());
       spuenc::GreedyCosts(sound.data(), pairs, start, costs);
       for (size_t i = 0; i < pairs.size(); ++i) {
