@@ -15,7 +15,8 @@
 //
 // With --widest the table is followed by a second one: -Q against the
 // widest search QualitySettings allows (every shift of every filter, the
-// most refined pairs, the widest trellis), some sixty times slower.
+// most refined pairs, each refined whatever its nearest-value cost, the
+// widest trellis), some sixty times slower.
 //
 // Speech is synthesised with espeak-ng (and resampled with sox); without
 // them its rows are left out. Everything else is made in code.
@@ -173,6 +174,7 @@ void PrintWidestTable(const std::vector<Signal>& signals) {
   widest.shifts_above = adpcm::MAX_SHIFT;
   widest.refined = spuenc::MAX_REFINED;
   widest.trellis_width = spuenc::MAX_TRELLIS_WIDTH;
+  widest.refine_within = 0;
   std::printf("\n%-32s %5s | %7s %7s %7s\n", "signal", "rate", "-Q", "widest", "more");
   for (const Signal& signal : signals) {
     const double quality = EncodedSnr(signal.samples, EncoderMode::Quality);

@@ -60,6 +60,11 @@ BlockChoice QualityEncoder::ChooseBlock(BlockSamples samples) {
   BlockChoice best;
   const int refined = count;
   for (int c = 0; c < refined; ++c) {
+    // See QualitySettings::refine_within.
+    if (c > 0 && m_settings.refine_within > 0 && best.cost != NO_COST &&
+        candidates[c].cost / m_settings.refine_within > best.cost) {
+      continue;
+    }
     // Nothing dearer than the best nearest-value block is worth finishing.
     const int64_t bound = std::min(best.cost, candidates[0].cost);
     BlockChoice trial = TrellisSearch(input, candidates[c].filter, candidates[c].shift, m_history,

@@ -36,6 +36,13 @@ struct QualitySettings {
   int shifts_above = 1;  // and above it
   int refined = 5;       // filter and shift pairs that get the trellis (1..MAX_REFINED)
   int trellis_width = 8; // paths the trellis keeps
+  // A pair after the cheapest gets the trellis only if its nearest-value
+  // cost is at most this many times the best block found so far (0: every
+  // pair does). A trellis seldom cuts a block's cost to under a quarter of
+  // its nearest-value cost, so such a pair seldom wins; skipping them
+  // saves about a sixth of -Q's time and costs at most 0.03 dB on the
+  // benchmark's sounds (a loud 110 Hz tone), nothing measurable on most.
+  int refine_within = 4;
 };
 
 class QualityEncoder {

@@ -70,6 +70,20 @@ TEST(QualityEncoder, NeverBelowTheClassicEncoder) {
   }
 }
 
+TEST(QualityEncoder, SkippingUnpromisingPairsCostsAlmostNothing) {
+  // refine_within leaves out pairs whose nearest-value block is far dearer
+  // than the best so far; against refining every pair it may lose a
+  // little, never more than 0.05 dB on a sound.
+  spuenc::QualitySettings every_pair;
+  every_pair.refine_within = 0;
+  for (const NamedSound& sound : TestSounds()) {
+    const double all = SnrDb(sound.samples, Decode(spuenc::EncodeSound(sound.samples, false, EncoderMode::Quality,
+                                                                       every_pair)));
+    const double pruned = SnrDb(sound.samples, Decode(spuenc::EncodeSound(sound.samples, false, EncoderMode::Quality)));
+    EXPECT_GE(pruned, all - 0.05) << sound.name;
+  }
+}
+
 TEST(QualityEncoder, SilenceStaysSilent) {
   const Sound silence(28 * 3, 0);
   const auto blocks = spuenc::EncodeSound(silence, false, EncoderMode::Quality);
