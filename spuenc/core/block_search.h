@@ -52,7 +52,8 @@ void GreedyCosts(const int16_t* input, std::span<const SearchPair> pairs, Decode
 // decoded samples lie nearest the input on either side; paths that reach
 // the same decoder history merge into the cheaper one. Returns the
 // cheapest complete path, or a choice with cost NO_COST when every path
-// passed `give_up`.
+// passed `give_up`. Widths up to 8 run as RankedTrellisSearch
+// (ranked_trellis.h) where the processor has AVX2, with the same result.
 inline constexpr int MAX_TRELLIS_WIDTH = 16;
 BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHistory history, int width,
                           int64_t give_up);

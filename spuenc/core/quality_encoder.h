@@ -8,7 +8,8 @@
 //      residual needs, and its neighbours, are tried with nearest-value
 //      quantization (block_search.h, GreedyCost);
 //   2. the cheapest few of those pairs are searched again with a trellis
-//      that weighs each value by the error it leaves downstream;
+//      that weighs each value by the error it leaves downstream (the
+//      cheapest always; the others unless far behind, refine_within);
 //   3. the block with the smallest squared error through the decoder wins,
 //      and its decoder history carries on into the next block.
 // All arithmetic is in integers, so the output depends on the input alone.
