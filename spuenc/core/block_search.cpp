@@ -74,8 +74,8 @@ __attribute__((target("avx2"))) void GreedyCosts16(const int16_t* input, const S
   for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
     const __m256i x = _mm256_set1_epi32(input[j]);
     for (int r = 0; r < 2; ++r) {
-      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(h1_v[r], k0_v[r]),
-                                           _mm256_mullo_epi32(h2_v[r], k1_v[r]));
+      const __m256i sum =
+          _mm256_add_epi32(_mm256_mullo_epi32(h1_v[r], k0_v[r]), _mm256_mullo_epi32(h2_v[r], k1_v[r]));
       const __m256i prediction = _mm256_srai_epi32(_mm256_add_epi32(sum, round), 6);
       const __m256i difference = _mm256_sub_epi32(x, prediction);
       __m256i value = _mm256_srav_epi32(_mm256_add_epi32(difference, half_v[r]), bits_v[r]);
@@ -115,10 +115,11 @@ __attribute__((target("avx2"))) void ResidualPeaksAvx2(const int16_t* input, Dec
       const __m256i two_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before.data() + j));
       const __m256i one_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before.data() + j + 1));
       const __m256i sample = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(before.data() + j + 2));
-      const __m256i prediction = _mm256_srai_epi32(
-          _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(one_before, k0), _mm256_mullo_epi32(two_before, k1)),
-                           round),
-          6);
+      const __m256i prediction =
+          _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(one_before, k0),
+                                                              _mm256_mullo_epi32(two_before, k1)),
+                                             round),
+                            6);
       __m256i residual = _mm256_abs_epi32(_mm256_sub_epi32(sample, prediction));
       if (j + AVX2_LANES > SAMPLES_PER_BLOCK) {
         // Lanes past the block's end hold no sample.
@@ -142,7 +143,8 @@ bool HasAvx2() {
 
 } // namespace
 
-void ResidualPeaks(const int16_t* input, DecoderHistory history, std::span<int32_t, adpcm::FILTER_COUNT> peaks) {
+void ResidualPeaks(const int16_t* input, DecoderHistory history,
+                   std::span<int32_t, adpcm::FILTER_COUNT> peaks) {
 #ifdef SPUENC_HAVE_AVX2_PATH
   if (HasAvx2()) {
     ResidualPeaksAvx2(input, history, peaks);
@@ -200,8 +202,8 @@ BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHi
   return TrellisSearchOneByOne(input, filter, shift, history, width, give_up);
 }
 
-BlockChoice TrellisSearchOneByOne(const int16_t* input, int filter, int shift, DecoderHistory history, int width,
-                                  int64_t give_up) {
+BlockChoice TrellisSearchOneByOne(const int16_t* input, int filter, int shift, DecoderHistory history,
+                                  int width, int64_t give_up) {
   width = std::clamp(width, 1, MAX_TRELLIS_WIDTH);
   const int step_bits = adpcm::MAX_SHIFT - shift;
   const int32_t step = 1 << step_bits;

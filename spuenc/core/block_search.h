@@ -33,7 +33,8 @@ int64_t GreedyCost(const int16_t* input, int filter, int shift, DecoderHistory h
 // prediction made from the input itself (`history` before the first
 // sample). With AVX2 (chosen when the program runs) the samples go side
 // by side; the peaks are the same either way.
-void ResidualPeaks(const int16_t* input, DecoderHistory history, std::span<int32_t, adpcm::FILTER_COUNT> peaks);
+void ResidualPeaks(const int16_t* input, DecoderHistory history,
+                   std::span<int32_t, adpcm::FILTER_COUNT> peaks);
 
 // GreedyCost, without a bound, of several filter and shift pairs from the
 // same history: costs[i] for pairs[i]. The pairs' runs do not depend on
@@ -61,7 +62,7 @@ BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHi
 // TrellisSearch offering each child in turn to the survivors: what it runs
 // where the ranked search (ranked_trellis.h) does not, and the yardstick
 // the ranked search is tested against.
-BlockChoice TrellisSearchOneByOne(const int16_t* input, int filter, int shift, DecoderHistory history, int width,
-                                  int64_t give_up);
+BlockChoice TrellisSearchOneByOne(const int16_t* input, int filter, int shift, DecoderHistory history,
+                                  int width, int64_t give_up);
 
 } // namespace spuenc

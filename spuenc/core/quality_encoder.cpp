@@ -10,6 +10,9 @@ using adpcm::FILTER_COUNT;
 using adpcm::MAX_SHIFT;
 using adpcm::SAMPLES_PER_BLOCK;
 
+// Every shift of every filter, the most QualitySettings can ask for.
+constexpr int MAX_PAIRS = FILTER_COUNT * (MAX_SHIFT + 1);
+
 struct Candidate {
   int64_t cost;
   int filter;
@@ -33,7 +36,7 @@ BlockChoice QualityEncoder::ChooseBlock(BlockSamples samples) {
   int count = 0;
   // Every filter's shifts, costed side by side (GreedyCosts), then ranked
   // in the order they are listed.
-  std::array<SearchPair, FILTER_COUNT * (MAX_SHIFT + 1)> pairs;
+  std::array<SearchPair, MAX_PAIRS> pairs;
   int pair_count = 0;
   std::array<int32_t, FILTER_COUNT> peaks;
   ResidualPeaks(input, m_history, peaks);
@@ -43,7 +46,7 @@ BlockChoice QualityEncoder::ChooseBlock(BlockSamples samples) {
     const int high = std::min(MAX_SHIFT, own + m_settings.shifts_above);
     for (int shift = low; shift <= high; ++shift) pairs[pair_count++] = {filter, shift};
   }
-  std::array<int64_t, FILTER_COUNT * (MAX_SHIFT + 1)> costs;
+  std::array<int64_t, MAX_PAIRS> costs;
   GreedyCosts(input, std::span(pairs).first(pair_count), m_history, costs);
   for (int i = 0; i < pair_count; ++i) {
     const int64_t cost = costs[i];

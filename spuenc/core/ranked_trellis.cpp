@@ -33,7 +33,8 @@ constexpr int64_t NO_CHILD = std::numeric_limits<int64_t>::max();
 constexpr int ORDER_BITS = 5;
 
 // counts[i] = how many keys are below keys[i].
-__attribute__((target("avx2"), always_inline)) inline void CountCheaper(const int64_t* keys, int64_t* counts) {
+__attribute__((target("avx2"), always_inline)) inline void CountCheaper(const int64_t* keys,
+                                                                        int64_t* counts) {
   __m256i key_v[4];
   __m256i count_v[4];
   for (int q = 0; q < 4; ++q) {
@@ -43,7 +44,8 @@ __attribute__((target("avx2"), always_inline)) inline void CountCheaper(const in
   for (int i = 0; i < MAX_CHILDREN; ++i) {
     const __m256i other = _mm256_set1_epi64x(keys[i]);
     // Lanes whose key is above keys[i] count it (the mask is -1 there).
-    for (int q = 0; q < 4; ++q) count_v[q] = _mm256_sub_epi64(count_v[q], _mm256_cmpgt_epi64(key_v[q], other));
+    for (int q = 0; q < 4; ++q)
+      count_v[q] = _mm256_sub_epi64(count_v[q], _mm256_cmpgt_epi64(key_v[q], other));
   }
   for (int q = 0; q < 4; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts + 4 * q), count_v[q]);
 }
@@ -56,7 +58,8 @@ bool RankedTrellisRuns(int width) {
 }
 
 __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* input, int filter, int shift,
-                                                                DecoderHistory history, int width, int64_t give_up) {
+                                                                DecoderHistory history, int width,
+                                                                int64_t give_up) {
   constexpr int W = RANKED_TRELLIS_MAX_WIDTH;
   const int step_bits = adpcm::MAX_SHIFT - shift;
   const __m256i k0 = _mm256_set1_epi32(adpcm::DECODER_K0[filter]);
@@ -103,7 +106,8 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
     alignas(32) std::array<int32_t, W> h1;
     _mm256_store_si256(reinterpret_cast<__m256i*>(h1.data()), h1_v);
     const __m256i prediction = _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(h1_v, k0), _mm256_mullo_epi32(h2_v, k1)), round), 6);
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(h1_v, k0), _mm256_mullo_epi32(h2_v, k1)), round),
+        6);
     const __m256i difference = _mm256_sub_epi32(x, prediction);
     const __m256i nearest = _mm256_min_epi32(
         _mm256_max_epi32(_mm256_srav_epi32(_mm256_add_epi32(difference, half), bits), low_value), high_value);
@@ -116,7 +120,8 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
         _mm256_max_epi32(_mm256_add_epi32(nearest, _mm256_or_si256(below, one)), low_value), high_value);
     const __m256i same = _mm256_cmpeq_epi32(other, nearest);
     const __m256i decoded_v[2] = {
-        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(nearest_step, prediction), low_sample), high_sample),
+        _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(nearest_step, prediction), low_sample),
+                         high_sample),
         _mm256_min_epi32(
             _mm256_max_epi32(_mm256_add_epi32(_mm256_sllv_epi32(other, bits), prediction), low_sample),
             high_sample)};
@@ -135,7 +140,8 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
     for (int v = 0; v < 2; ++v) {
       const __m256i error = _mm256_sub_epi32(x, decoded_v[v]);
       for (int h = 0; h < 2; ++h) {
-        const __m128i error_half = h == 0 ? _mm256_castsi256_si128(error) : _mm256_extracti128_si256(error, 1);
+        const __m128i error_half =
+            h == 0 ? _mm256_castsi256_si128(error) : _mm256_extracti128_si256(error, 1);
         const __m256i error_64 = _mm256_cvtepi32_epi64(error_half);
         const __m256i cost = _mm256_add_epi64(path_cost_v[h], _mm256_mul_epi32(error_64, error_64));
         child_cost_v[v][h] = cost;
@@ -145,8 +151,8 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
           const __m128i same_half = h == 0 ? _mm256_castsi256_si128(same) : _mm256_extracti128_si256(same, 1);
           exists = _mm256_andnot_si256(_mm256_cvtepi32_epi64(same_half), exists);
         }
-        const __m256i order = _mm256_add_epi64(h == 0 ? nearest_order_low : nearest_order_high,
-                                               _mm256_set1_epi64x(v));
+        const __m256i order =
+            _mm256_add_epi64(h == 0 ? nearest_order_low : nearest_order_high, _mm256_set1_epi64x(v));
         const __m256i key = _mm256_or_si256(_mm256_slli_epi64(cost, ORDER_BITS), order);
         _mm256_store_si256(reinterpret_cast<__m256i*>(keys.data() + W * v + 4 * h),
                            _mm256_blendv_epi8(no_child, key, exists));
@@ -196,7 +202,8 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
       // Each 64-bit cost is two 32-bit lanes of one of four registers:
       // register slot / 4, lanes 2 (slot % 4) and the one after.
       const __m256i slot_pairs = _mm256_permutevar8x32_epi32(survivors, h == 0 ? low_pair : high_pair);
-      const __m256i lanes = _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(slot_pairs, three), 1), dword_in_pair);
+      const __m256i lanes =
+          _mm256_add_epi32(_mm256_slli_epi32(_mm256_and_si256(slot_pairs, three), 1), dword_in_pair);
       const __m256i source = _mm256_srli_epi32(slot_pairs, 2);
       __m256i cost = _mm256_permutevar8x32_epi32(child_cost_v[0][0], lanes);
       cost = _mm256_blendv_epi8(cost, _mm256_permutevar8x32_epi32(child_cost_v[0][1], lanes),
@@ -216,7 +223,8 @@ __attribute__((target("avx2"))) BlockChoice RankedTrellisSearch(const int16_t* i
     at = parents[j][at];
   }
   choice.cost = _mm_cvtsi128_si64(_mm256_castsi256_si128(path_cost_v[0]));
-  choice.end = {_mm_cvtsi128_si32(_mm256_castsi256_si128(h1_v)), _mm_cvtsi128_si32(_mm256_castsi256_si128(h2_v))};
+  choice.end = {_mm_cvtsi128_si32(_mm256_castsi256_si128(h1_v)),
+                _mm_cvtsi128_si32(_mm256_castsi256_si128(h2_v))};
   return choice;
 }
 

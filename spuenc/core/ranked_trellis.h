@@ -19,7 +19,7 @@ inline constexpr int RANKED_TRELLIS_MAX_WIDTH = 8;
 bool RankedTrellisRuns(int width);
 
 // TrellisSearch's search; call it only where RankedTrellisRuns(width).
-BlockChoice RankedTrellisSearch(const int16_t* input, int filter, int shift, DecoderHistory history, int width,
-                                int64_t give_up);
+BlockChoice RankedTrellisSearch(const int16_t* input, int filter, int shift, DecoderHistory history,
+                                int width, int64_t give_up);
 
 } // namespace spuenc

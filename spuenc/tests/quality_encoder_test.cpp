@@ -8,10 +8,10 @@
 #include "spuenc/core/ranked_trellis.h"
 #include "spuenc/tools/test_signals.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -77,9 +77,10 @@ TEST(QualityEncoder, SkippingUnpromisingPairsCostsAlmostNothing) {
   spuenc::QualitySettings every_pair;
   every_pair.refine_within = 0;
   for (const NamedSound& sound : TestSounds()) {
-    const double all = SnrDb(sound.samples, Decode(spuenc::EncodeSound(sound.samples, false, EncoderMode::Quality,
-                                                                       every_pair)));
-    const double pruned = SnrDb(sound.samples, Decode(spuenc::EncodeSound(sound.samples, false, EncoderMode::Quality)));
+    const double all = SnrDb(
+        sound.samples, Decode(spuenc::EncodeSound(sound.samples, false, EncoderMode::Quality, every_pair)));
+    const double pruned =
+        SnrDb(sound.samples, Decode(spuenc::EncodeSound(sound.samples, false, EncoderMode::Quality)));
     EXPECT_GE(pruned, all - 0.05) << sound.name;
   }
 }
@@ -157,8 +158,8 @@ TEST(QualityEncoder, SideBySideCostsAreTheNearestValueCosts) {
       std::vector<int64_t> costs(pairs.size());
       spuenc::GreedyCosts(sound.data(), pairs, start, costs);
       for (size_t i = 0; i < pairs.size(); ++i) {
-        EXPECT_EQ(costs[i], spuenc::GreedyCost(sound.data(), pairs[i].filter, pairs[i].shift, start,
-                                               spuenc::NO_COST))
+        EXPECT_EQ(costs[i],
+                  spuenc::GreedyCost(sound.data(), pairs[i].filter, pairs[i].shift, start, spuenc::NO_COST))
             << name << " from " << start.h1 << "/" << start.h2 << " filter " << pairs[i].filter << " shift "
             << pairs[i].shift;
       }
@@ -185,14 +186,15 @@ TEST(QualityEncoder, RankedTrellisIsTheOneByOneTrellis) {
           for (const int shift : {0, 2, 5, 8, 10, 11, 12}) {
             for (const int width : {1, 2, 3, 5, 8}) {
               const int16_t* input = sound.data() + first;
-              const auto loose = spuenc::TrellisSearchOneByOne(input, filter, shift, start, width, spuenc::NO_COST);
+              const auto loose =
+                  spuenc::TrellisSearchOneByOne(input, filter, shift, start, width, spuenc::NO_COST);
               for (const int64_t bound : {spuenc::NO_COST, loose.cost, loose.cost - 1, loose.cost / 2}) {
                 const auto one = spuenc::TrellisSearchOneByOne(input, filter, shift, start, width, bound);
                 const auto ranked = spuenc::RankedTrellisSearch(input, filter, shift, start, width, bound);
                 const std::string row = name + " block " + std::to_string(first / 28) + " from " +
                                         std::to_string(start.h1) + " filter " + std::to_string(filter) +
-                                        " shift " + std::to_string(shift) + " width " + std::to_string(width) +
-                                        " bound " + std::to_string(bound);
+                                        " shift " + std::to_string(shift) + " width " +
+                                        std::to_string(width) + " bound " + std::to_string(bound);
                 ASSERT_EQ(ranked.cost, one.cost) << row;
                 if (one.cost == spuenc::NO_COST) continue;
                 ASSERT_EQ(ranked.values, one.values) << row;
