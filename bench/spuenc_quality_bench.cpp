@@ -1,5 +1,7 @@
 // The classic encoder against -Q on a table of sounds: SNR through the
-// console's integer decoder, and encode time (one thread, in memory).
+// console's integer decoder, and encode time (processor time of one
+// thread, in memory, the median of a few runs). Under the table, the
+// ratio of -Q's processor time to the default mode's over all the sounds.
 // The table is printed first; Google Benchmark then times each encoder on
 // each sound, with the SNR as a counter.
 //
@@ -13,7 +15,8 @@
 //
 // With --widest the table is followed by a second one: -Q against the
 // widest search QualitySettings allows (every shift of every filter, the
-// most refined pairs, the widest trellis), some sixty times slower.
+// most refined pairs, each refined whatever its nearest-value cost, the
+// widest trellis), some sixty times slower.
 //
 // Speech is synthesised with espeak-ng (and resampled with sox); without
 // them its rows are left out. Everything else is made in code.
@@ -26,9 +29,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,23 +120,41 @@ double EncodedSnr(const Sound& samples, EncoderMode mode) {
   return decoded.Ok() ? SnrDb(samples, *decoded) : -1000.0;
 }
 
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor time, not wall time: the machine may be busy with other work.
+// The median of a few runs, since even processor time wavers.
 double EncodeSeconds(const Sound& samples, EncoderMode mode) {
-  const auto start = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(spuenc::EncodeSound(samples, false, mode));
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  constexpr int RUNS = 3;
+  std::array<double, RUNS> seconds{};
+  for (double& run : seconds) {
+    const double start = ThreadSeconds();
+    benchmark::DoNotOptimize(spuenc::EncodeSound(samples, false, mode));
+    run = ThreadSeconds() - start;
+  }
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[RUNS / 2];
 }
 
 void PrintTable(const std::vector<Signal>& signals) {
   std::printf("%-32s %5s %5s | %7s %7s %6s %6s | %7s %7s %7s | %7s %7s %6s\n", "signal", "rate", "secs",
               "default", "-Q", "gain", "wanted", "floor", "-Q over", "wanted", "default", "-Q", "ratio");
   std::printf("%-32s %5s %5s | %7s %7s %6s %6s | %7s %7s %7s | %7s %7s %6s\n", "", "Hz", "", "SNR dB",
-              "SNR dB", "dB", "dB", "SNR dB", "floor", "over", "ms", "ms", "");
+              "SNR dB", "dB", "dB", "SNR dB", "floor", "over", "cpu ms", "cpu ms", "");
+  double classic_total = 0.0;
+  double quality_total = 0.0;
   for (const Signal& signal : signals) {
     const double classic = EncodedSnr(signal.samples, EncoderMode::Classic);
     const double quality = EncodedSnr(signal.samples, EncoderMode::Quality);
     const double floor = spuenc_signals::FloorSnrDb(signal.samples);
     const double classic_time = EncodeSeconds(signal.samples, EncoderMode::Classic);
     const double quality_time = EncodeSeconds(signal.samples, EncoderMode::Quality);
+    classic_total += classic_time;
+    quality_total += quality_time;
     const bool met = quality - classic >= signal.wanted_gain;
     std::printf("%-32s %5d %5.1f | %7.2f %7.2f %+6.2f %5.1f%s | %7.2f %+7.2f %+7.2f | %7.1f %7.1f %6.1f\n",
                 signal.name.c_str(), signal.rate, static_cast<double>(signal.samples.size()) / signal.rate,
@@ -141,6 +163,8 @@ void PrintTable(const std::vector<Signal>& signals) {
                 quality_time * 1000, quality_time / classic_time);
   }
   std::printf("(! after the wanted gain: -Q falls short of it)\n");
+  std::printf("processor time, all sounds: default %.1f ms, -Q %.1f ms, -Q/default %.1f\n",
+              classic_total * 1000, quality_total * 1000, quality_total / classic_total);
   std::fflush(stdout);
 }
 
@@ -150,6 +174,7 @@ void PrintWidestTable(const std::vector<Signal>& signals) {
   widest.shifts_above = adpcm::MAX_SHIFT;
   widest.refined = spuenc::MAX_REFINED;
   widest.trellis_width = spuenc::MAX_TRELLIS_WIDTH;
+  widest.refine_within = 0;
   std::printf("\n%-32s %5s | %7s %7s %7s\n", "signal", "rate", "-Q", "widest", "more");
   for (const Signal& signal : signals) {
     const double quality = EncodedSnr(signal.samples, EncoderMode::Quality);

@@ -20,7 +20,7 @@ inline constexpr const char* HELP_TEXT =
     "  -L      loop: the blocks carry the loop flags\n"
     "  -H      write the 48-byte VAG header and a silent block before the sound\n"
     "  -Q      high quality: each block chosen by what the console's decoder\n"
-    "          plays; the same file layout, about 25 times the processor time\n"
+    "          plays; the same file layout, about 7 times the processor time\n"
     "  --help  show this help\n"
     "\n"
     "Options and the file name may come in any order; only the letter after\n"

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace spuenc {
 
@@ -28,14 +29,40 @@ struct BlockChoice {
 // `give_up`.
 int64_t GreedyCost(const int16_t* input, int filter, int shift, DecoderHistory history, int64_t give_up);
 
+// For each filter, the largest |x - prediction| over the block, the
+// prediction made from the input itself (`history` before the first
+// sample). With AVX2 (chosen when the program runs) the samples go side
+// by side; the peaks are the same either way.
+void ResidualPeaks(const int16_t* input, DecoderHistory history,
+                   std::span<int32_t, adpcm::FILTER_COUNT> peaks);
+
+// GreedyCost, without a bound, of several filter and shift pairs from the
+// same history: costs[i] for pairs[i]. The pairs' runs do not depend on
+// one another, so on a processor with AVX2 (chosen when the program runs)
+// sixteen of them go side by side; elsewhere one after another. Both give
+// the same costs.
+struct SearchPair {
+  int filter = 0;
+  int shift = 0;
+};
+void GreedyCosts(const int16_t* input, std::span<const SearchPair> pairs, DecoderHistory history,
+                 std::span<int64_t> costs);
+
 // Keeps the `width` cheapest paths (1..MAX_TRELLIS_WIDTH) through the
 // block, each sample extending every path with the two values whose
 // decoded samples lie nearest the input on either side; paths that reach
 // the same decoder history merge into the cheaper one. Returns the
 // cheapest complete path, or a choice with cost NO_COST when every path
-// passed `give_up`.
+// passed `give_up`. Widths up to 8 run as RankedTrellisSearch
+// (ranked_trellis.h) where the processor has AVX2, with the same result.
 inline constexpr int MAX_TRELLIS_WIDTH = 16;
 BlockChoice TrellisSearch(const int16_t* input, int filter, int shift, DecoderHistory history, int width,
                           int64_t give_up);
+
+// TrellisSearch offering each child in turn to the survivors: what it runs
+// where the ranked search (ranked_trellis.h) does not, and the yardstick
+// the ranked search is tested against.
+BlockChoice TrellisSearchOneByOne(const int16_t* input, int filter, int shift, DecoderHistory history,
+                                  int width, int64_t give_up);
 
 } // namespace spuenc

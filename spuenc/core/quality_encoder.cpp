@@ -10,17 +10,8 @@ using adpcm::FILTER_COUNT;
 using adpcm::MAX_SHIFT;
 using adpcm::SAMPLES_PER_BLOCK;
 
-// The largest |x - prediction| over the block, the prediction made from
-// the input itself (the decoder's history before the first sample).
-int32_t ResidualPeak(BlockSamples samples, int filter, DecoderHistory history) {
-  int32_t peak = 0;
-  for (int j = 0; j < SAMPLES_PER_BLOCK; ++j) {
-    peak = std::max(peak, std::abs(samples[j] - DecoderPrediction(filter, history)));
-    history.h2 = history.h1;
-    history.h1 = samples[j];
-  }
-  return peak;
-}
+// Every shift of every filter, the most QualitySettings can ask for.
+constexpr int MAX_PAIRS = FILTER_COUNT * (MAX_SHIFT + 1);
 
 struct Candidate {
   int64_t cost;
@@ -43,27 +34,40 @@ BlockChoice QualityEncoder::ChooseBlock(BlockSamples samples) {
   const int kept = std::clamp(m_settings.refined, 1, MAX_REFINED);
   std::array<Candidate, MAX_REFINED> candidates;
   int count = 0;
+  // Every filter's shifts, costed side by side (GreedyCosts), then ranked
+  // in the order they are listed.
+  std::array<SearchPair, MAX_PAIRS> pairs;
+  int pair_count = 0;
+  std::array<int32_t, FILTER_COUNT> peaks;
+  ResidualPeaks(input, m_history, peaks);
   for (int filter = 0; filter < FILTER_COUNT; ++filter) {
-    const int own = ShiftForResidual(ResidualPeak(samples, filter, m_history));
+    const int own = ShiftForResidual(peaks[filter]);
     const int low = std::max(0, own - m_settings.shifts_below);
     const int high = std::min(MAX_SHIFT, own + m_settings.shifts_above);
-    for (int shift = low; shift <= high; ++shift) {
-      // A pair dearer than every kept one need not be finished.
-      const int64_t give_up = count < kept ? NO_COST : candidates[count - 1].cost - 1;
-      const int64_t cost = GreedyCost(input, filter, shift, m_history, give_up);
-      if (cost == NO_COST) continue;
-      int at = count < kept ? count++ : count - 1;
-      while (at > 0 && candidates[at - 1].cost > cost) {
-        candidates[at] = candidates[at - 1];
-        --at;
-      }
-      candidates[at] = {cost, filter, shift};
+    for (int shift = low; shift <= high; ++shift) pairs[pair_count++] = {filter, shift};
+  }
+  std::array<int64_t, MAX_PAIRS> costs;
+  GreedyCosts(input, std::span(pairs).first(pair_count), m_history, costs);
+  for (int i = 0; i < pair_count; ++i) {
+    const int64_t cost = costs[i];
+    // A pair no cheaper than every kept one is not kept.
+    if (count == kept && cost >= candidates[count - 1].cost) continue;
+    int at = count < kept ? count++ : count - 1;
+    while (at > 0 && candidates[at - 1].cost > cost) {
+      candidates[at] = candidates[at - 1];
+      --at;
     }
+    candidates[at] = {cost, pairs[i].filter, pairs[i].shift};
   }
 
   BlockChoice best;
   const int refined = count;
   for (int c = 0; c < refined; ++c) {
+    // See QualitySettings::refine_within.
+    if (c > 0 && m_settings.refine_within > 0 && best.cost != NO_COST &&
+        candidates[c].cost / m_settings.refine_within > best.cost) {
+      continue;
+    }
     // Nothing dearer than the best nearest-value block is worth finishing.
     const int64_t bound = std::min(best.cost, candidates[0].cost);
     BlockChoice trial = TrellisSearch(input, candidates[c].filter, candidates[c].shift, m_history,

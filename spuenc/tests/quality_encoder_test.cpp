@@ -5,8 +5,12 @@
 #include "spuenc/core/encode_sound.h"
 #include "spuenc/core/quality_encoder.h"
 #include "spuenc/core/quality_run.h"
+#include "spuenc/core/ranked_trellis.h"
 #include "spuenc/tools/test_signals.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -66,6 +70,21 @@ TEST(QualityEncoder, NeverBelowTheClassicEncoder) {
   }
 }
 
+TEST(QualityEncoder, SkippingUnpromisingPairsCostsAlmostNothing) {
+  // refine_within leaves out pairs whose nearest-value block is far dearer
+  // than the best so far; against refining every pair it may lose a
+  // little, never more than 0.05 dB on a sound.
+  spuenc::QualitySettings every_pair;
+  every_pair.refine_within = 0;
+  for (const NamedSound& sound : TestSounds()) {
+    const double all = SnrDb(
+        sound.samples, Decode(spuenc::EncodeSound(sound.samples, false, EncoderMode::Quality, every_pair)));
+    const double pruned =
+        SnrDb(sound.samples, Decode(spuenc::EncodeSound(sound.samples, false, EncoderMode::Quality)));
+    EXPECT_GE(pruned, all - 0.05) << sound.name;
+  }
+}
+
 TEST(QualityEncoder, SilenceStaysSilent) {
   const Sound silence(28 * 3, 0);
   const auto blocks = spuenc::EncodeSound(silence, false, EncoderMode::Quality);
@@ -105,6 +124,86 @@ TEST(QualityEncoder, TrellisNeverDearerThanNearestValues) {
       // A bound below the cheapest path gives nothing.
       EXPECT_EQ(spuenc::TrellisSearch(sound.data(), filter, shift, start, 8, wide.cost - 1).cost,
                 spuenc::NO_COST);
+    }
+  }
+}
+
+TEST(QualityEncoder, SideBySideCostsAreTheNearestValueCosts) {
+  // GreedyCosts and ResidualPeaks run in vector lanes where the processor
+  // has them; each peak must be the plain loop's and each cost
+  // GreedyCost's for its pair, on quiet and loud
+  // input, from calm and railed histories, for more pairs than one batch.
+  Sound rails(28);
+  for (size_t i = 0; i < rails.size(); ++i) rails[i] = (i / 3) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
+  const std::pair<std::string, Sound> inputs[] = {
+      {"pink", PinkNoise(RATE, 0.01, 0.4, 5)}, {"quiet", Tone(RATE, 0.01, 440, 0.001)}, {"rails", rails}};
+  const spuenc::DecoderHistory starts[] = {{0, 0}, {1200, -300}, {32767, -32768}, {-32768, -32768}};
+  std::vector<spuenc::SearchPair> pairs;
+  for (int filter = 0; filter < 5; ++filter) {
+    for (int shift = 0; shift <= 12; ++shift) pairs.push_back({filter, shift});
+  }
+  for (const auto& [name, sound] : inputs) {
+    for (const spuenc::DecoderHistory& start : starts) {
+      std::array<int32_t, 5> peaks{};
+      spuenc::ResidualPeaks(sound.data(), start, peaks);
+      for (int filter = 0; filter < 5; ++filter) {
+        spuenc::DecoderHistory from_input = start;
+        int32_t peak = 0;
+        for (int j = 0; j < 28; ++j) {
+          peak = std::max(peak, std::abs(sound[j] - spuenc::DecoderPrediction(filter, from_input)));
+          from_input = {sound[j], from_input.h1};
+        }
+        EXPECT_EQ(peaks[filter], peak) << name << " from " << start.h1 << " filter " << filter;
+      }
+      std::vector<int64_t> costs(pairs.size());
+      spuenc::GreedyCosts(sound.data(), pairs, start, costs);
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        EXPECT_EQ(costs[i],
+                  spuenc::GreedyCost(sound.data(), pairs[i].filter, pairs[i].shift, start, spuenc::NO_COST))
+            << name << " from " << start.h1 << "/" << start.h2 << " filter " << pairs[i].filter << " shift "
+            << pairs[i].shift;
+      }
+    }
+  }
+}
+
+TEST(QualityEncoder, RankedTrellisIsTheOneByOneTrellis) {
+  // Where the processor runs the ranked trellis, it must end on the very
+  // path the one-by-one trellis ends on: every width it serves, loose and
+  // tight bounds, quiet, loud and railed input, calm and railed histories.
+  if (!spuenc::RankedTrellisRuns(1)) GTEST_SKIP() << "no AVX2 here: the one-by-one trellis runs";
+  Sound rails(28 * 4);
+  for (size_t i = 0; i < rails.size(); ++i) rails[i] = (i / 5) % 2 == 0 ? int16_t{32767} : int16_t{-32768};
+  const std::pair<std::string, Sound> inputs[] = {{"pink", PinkNoise(RATE, 0.02, 0.4, 5)},
+                                                  {"sweep", SineSweep(RATE, 0.02, 3000, 8000, 0.9)},
+                                                  {"quiet", Tone(RATE, 0.02, 440, 0.001)},
+                                                  {"rails", rails}};
+  const spuenc::DecoderHistory starts[] = {{0, 0}, {1200, -300}, {32767, -32768}, {-32768, -32768}};
+  for (const auto& [name, sound] : inputs) {
+    for (size_t first = 0; first + 28 <= sound.size() && first < 28 * 3; first += 28) {
+      for (const spuenc::DecoderHistory& start : starts) {
+        for (int filter = 0; filter < 5; ++filter) {
+          for (const int shift : {0, 2, 5, 8, 10, 11, 12}) {
+            for (const int width : {1, 2, 3, 5, 8}) {
+              const int16_t* input = sound.data() + first;
+              const auto loose =
+                  spuenc::TrellisSearchOneByOne(input, filter, shift, start, width, spuenc::NO_COST);
+              for (const int64_t bound : {spuenc::NO_COST, loose.cost, loose.cost - 1, loose.cost / 2}) {
+                const auto one = spuenc::TrellisSearchOneByOne(input, filter, shift, start, width, bound);
+                const auto ranked = spuenc::RankedTrellisSearch(input, filter, shift, start, width, bound);
+                const std::string row = name + " block " + std::to_string(first / 28) + " from " +
+                                        std::to_string(start.h1) + " filter " + std::to_string(filter) +
+                                        " shift " + std::to_string(shift) + " width " +
+                                        std::to_string(width) + " bound " + std::to_string(bound);
+                ASSERT_EQ(ranked.cost, one.cost) << row;
+                if (one.cost == spuenc::NO_COST) continue;
+                ASSERT_EQ(ranked.values, one.values) << row;
+                ASSERT_EQ(ranked.end, one.end) << row;
+              }
+            }
+          }
+        }
+      }
     }
   }
 }
