@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cardreader/serial_port.h"
 #include "cartsim/card/directory_record.h"
 #include "cartsim/card/storage_reason.h"
 
@@ -55,6 +56,16 @@ base::Result<std::unique_ptr<CardService>> CardService::Create(const Console& co
     slot.image_path = setup.image_path;
     if (setup.pocketstation) slot.pocketstation = std::make_unique<PocketStation>(options.pocketstation);
     if (setup.image_path.empty()) continue;
+    if (cardreader::IsSerialDevice(setup.image_path)) {
+      // A device is asked what it is; only a reader is used as a card.
+      auto client = cardreader::ReaderClient::Connect(setup.image_path);
+      if (!client) return client.Failure();
+      slot.reader = std::make_unique<cardreader::ReaderCard>(std::move(*client));
+      auto image = slot.reader->Dump();
+      if (!image) return image.Failure();
+      slot.card = MemoryCard::FromImage(*image);
+      continue;
+    }
     auto identity = IdentifyFile(setup.image_path);
     if (!identity) return identity.Failure();
     if (!*identity) {
@@ -88,6 +99,7 @@ void CardService::Place(size_t slot, MemoryCard card, std::unique_ptr<PocketStat
   s.card = std::move(card);
   s.pocketstation = std::move(device);
   s.image_path = std::move(image_path);
+  s.reader.reset();
   s.container = cardfile::ContainerForName(s.image_path);
   s.header.clear();
   s.repairs.clear();
@@ -116,6 +128,7 @@ void CardService::RemoveCard(size_t slot) {
   s.card.reset();
   s.pocketstation.reset();
   s.image_path.clear();
+  s.reader.reset();
   s.header.clear();
   s.repairs.clear();
   s.identity.reset();
@@ -143,7 +156,12 @@ bool CardService::FileBacked(const Slot& slot) const { return !m_in_memory && !s
 
 uint16_t CardService::FlushSlot(Slot& slot) {
   if (!slot.dirty || !slot.card) return STATUS_OK;
-  if (FileBacked(slot)) {
+  if (slot.reader) {
+    if (!m_in_memory) {
+      if (const base::Status written = slot.reader->WriteChanged(slot.card->Bytes()); !written)
+        return comms::StorageFailedStatus(comms::StorageFailure::DeviceError);
+    }
+  } else if (FileBacked(slot)) {
     // Another program's version of the file is never written over.
     const auto now = IdentifyFile(slot.image_path);
     if (!now) return comms::StorageFailedStatus(StorageFailureOf(now.Failure()));
@@ -162,7 +180,25 @@ uint16_t CardService::FlushSlot(Slot& slot) {
   return STATUS_OK;
 }
 
+bool CardService::RefreshReader(Slot& slot) {
+  if (m_in_memory) return true;
+  // An empty cache follows a failure: what the card holds now is not known.
+  const bool unknown = slot.reader->CachedFrames() == 0;
+  const auto changed = slot.reader->CheckDirectory();
+  if (!changed) return false;
+  if (!*changed && !unknown) return true;
+  auto image = slot.reader->Dump();
+  if (!image) return false;
+  slot.card = MemoryCard::FromImage(*image);
+  slot.events |= CARD_REPLACED;
+  const bool dropped = slot.dirty;
+  slot.dirty = false;
+  slot.undo.reset();
+  return !dropped;
+}
+
 bool CardService::Refresh(Slot& slot) {
+  if (slot.card && slot.reader) return RefreshReader(slot);
   if (!slot.card || !FileBacked(slot)) return true;
   const auto now = IdentifyFile(slot.image_path);
   if (!now) return false;

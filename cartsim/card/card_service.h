@@ -25,6 +25,17 @@
 // never written over: a write-back first checks that the file is still the
 // one the card came from.
 //
+// A card may also live in a USB card reader: a card path that names a
+// serial device (a tty or a pseudo-terminal) is asked what it is, and a
+// reader that answers becomes the slot's card store. Its card is read once
+// at the start through the reader's frame cache; a change is written
+// through at once, only the frames that differ, each read back, and a
+// write the reader fails is undone like a card file's failed write-back.
+// Before every command the card's directory frames are read afresh: a card
+// swapped or changed in the reader is read again and reported replaced, and
+// a reader that stopped answering fails the command with
+// STATUS_STORAGE_FAILED (DeviceError) until it answers again.
+//
 // Faults come from the console's Faults record at each command:
 // error_status replaces every status word (card status and change poll
 // included), bad_checksum refuses every block the PC sends,
@@ -42,6 +53,7 @@
 
 #include "base/error.h"
 #include "cardfile/card_container.h"
+#include "cardreader/reader_card.h"
 #include "cartsim/card/card_protocol.h"
 #include "cartsim/card/file_identity.h"
 #include "cartsim/card/memory_card.h"
@@ -104,6 +116,8 @@ private:
     std::optional<MemoryCard> card;
     std::unique_ptr<PocketStation> pocketstation;
     std::string image_path;
+    // The reader the card lives in; null for a card file or memory.
+    std::unique_ptr<cardreader::ReaderCard> reader;
     // The container the card is written back in, and the header it was
     // read with (the fields the card does not determine).
     cardfile::CardContainer container = cardfile::CardContainer::Raw;
@@ -127,6 +141,8 @@ private:
   // when it changed and cannot be read (the card stays as it was).
   bool Refresh(Slot& slot);
   bool FileBacked(const Slot& slot) const;
+  // Reads the reader's card again when its directory changed.
+  bool RefreshReader(Slot& slot);
   bool SendStatus(FirmwarePort& port, uint16_t status);
   bool SendBlock(FirmwarePort& port, std::span<const uint8_t> bytes);
   // Reads a block and its checksum; `valid` tells whether they agree.
