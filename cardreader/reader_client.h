@@ -27,8 +27,11 @@ using Frame = std::array<uint8_t, READER_FRAME_SIZE>;
 struct ReaderTimeouts {
   Clock::duration start_up = std::chrono::seconds(3); // identify retried until then
   Clock::duration identify_try = std::chrono::milliseconds(250);
-  Clock::duration byte = std::chrono::milliseconds(1000); // silence within an answer
-  int retries = 2;                                         // more tries of a bad frame
+  // Silence within an answer. A frame that fails all its tries fails
+  // within about (retries + 1) x byte, well inside the link's own time-out,
+  // so that the PC hears of the failure rather than of a silent cartridge.
+  Clock::duration byte = std::chrono::milliseconds(500);
+  int retries = 2; // more tries of a bad frame
 };
 
 class ReaderClient {

@@ -48,6 +48,7 @@ bool RangeFits(uint32_t start_frame, uint32_t count) {
 base::Result<std::unique_ptr<CardService>> CardService::Create(const Console& console,
                                                                const CardServiceOptions& options) {
   auto service = std::make_unique<CardService>(console, options.in_memory);
+  service->m_reader_recheck = options.reader_recheck;
   for (size_t i = 0; i < SLOTS; ++i) {
     const CardSlotSetup& setup = options.slots[i];
     if (!setup.inserted) continue;
@@ -61,9 +62,10 @@ base::Result<std::unique_ptr<CardService>> CardService::Create(const Console& co
       auto client = cardreader::ReaderClient::Connect(setup.image_path);
       if (!client) return client.Failure();
       slot.reader = std::make_unique<cardreader::ReaderCard>(std::move(*client));
-      auto image = slot.reader->Dump();
-      if (!image) return image.Failure();
-      slot.card = MemoryCard::FromImage(*image);
+      // A first look at the directory shows that the reader reads a card.
+      if (auto looked = slot.reader->CheckDirectory(); !looked) return looked.Failure();
+      slot.reader_checked = std::chrono::steady_clock::now();
+      service->ForgetReaderCard(slot);
       continue;
     }
     auto identity = IdentifyFile(setup.image_path);
@@ -140,7 +142,12 @@ const MemoryCard* CardService::Card(size_t slot) const {
   return slot < SLOTS && m_slots[slot].card ? &*m_slots[slot].card : nullptr;
 }
 
+size_t CardService::ReaderFramesRead(size_t slot) const {
+  return slot < SLOTS && m_slots[slot].reader ? m_slots[slot].reader->Client().FramesRead() : 0;
+}
+
 MemoryCard* CardService::Card(size_t slot) {
+  if (slot < SLOTS) (void)Need(m_slots[slot], 0, CARD_FRAMES);
   return slot < SLOTS && m_slots[slot].card ? &*m_slots[slot].card : nullptr;
 }
 
@@ -157,10 +164,8 @@ bool CardService::FileBacked(const Slot& slot) const { return !m_in_memory && !s
 uint16_t CardService::FlushSlot(Slot& slot) {
   if (!slot.dirty || !slot.card) return STATUS_OK;
   if (slot.reader) {
-    if (!m_in_memory) {
-      if (const base::Status written = slot.reader->WriteChanged(slot.card->Bytes()); !written)
-        return comms::StorageFailedStatus(comms::StorageFailure::DeviceError);
-    }
+    if (!m_in_memory)
+      if (const uint16_t written = WriteToReader(slot); written != STATUS_OK) return written;
   } else if (FileBacked(slot)) {
     // Another program's version of the file is never written over.
     const auto now = IdentifyFile(slot.image_path);
@@ -180,16 +185,54 @@ uint16_t CardService::FlushSlot(Slot& slot) {
   return STATUS_OK;
 }
 
+void CardService::ForgetReaderCard(Slot& slot) {
+  slot.card = MemoryCard::FromImage(std::vector<uint8_t>(CARD_SIZE, 0));
+  slot.on_reader.assign(CARD_SIZE, 0);
+  slot.loaded.assign(CARD_FRAMES, false);
+}
+
+uint16_t CardService::Need(Slot& slot, size_t first, size_t count) {
+  if (!slot.reader || !slot.card) return STATUS_OK;
+  for (size_t i = first; i < first + count && i < CARD_FRAMES; ++i) {
+    if (slot.loaded[i]) continue;
+    auto frame = slot.reader->ReadFrame(static_cast<uint16_t>(i));
+    if (!frame) return comms::StorageFailedStatus(comms::StorageFailure::ReaderFailed);
+    std::copy(frame->begin(), frame->end(), slot.card->MutableBytes().begin() + i * CARD_FRAME_SIZE);
+    std::copy(frame->begin(), frame->end(), slot.on_reader.begin() + i * CARD_FRAME_SIZE);
+    slot.loaded[i] = true;
+  }
+  return STATUS_OK;
+}
+
+uint16_t CardService::NeedBlock(Slot& slot, size_t data_block) {
+  return Need(slot, (data_block + 1) * base::CARD_FRAMES_PER_BLOCK, base::CARD_FRAMES_PER_BLOCK);
+}
+
+uint16_t CardService::WriteToReader(Slot& slot) {
+  // Every frame a command changes was read before it changed it.
+  const auto bytes = slot.card->Bytes();
+  for (size_t i = 0; i < CARD_FRAMES; ++i) {
+    const auto frame = bytes.subspan(i * CARD_FRAME_SIZE).first<CARD_FRAME_SIZE>();
+    const auto held = std::span<uint8_t>(slot.on_reader).subspan(i * CARD_FRAME_SIZE, CARD_FRAME_SIZE);
+    if (std::equal(frame.begin(), frame.end(), held.begin())) continue;
+    if (!slot.reader->WriteFrame(static_cast<uint16_t>(i), frame))
+      return comms::StorageFailedStatus(comms::StorageFailure::ReaderFailed);
+    std::copy(frame.begin(), frame.end(), held.begin());
+  }
+  return STATUS_OK;
+}
+
 bool CardService::RefreshReader(Slot& slot) {
-  if (m_in_memory) return true;
-  // An empty cache follows a failure: what the card holds now is not known.
+  // The reader lets go of every frame when it fails: what the card holds
+  // then is not known, and it is read again.
   const bool unknown = slot.reader->CachedFrames() == 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (!unknown && (m_in_memory || now - slot.reader_checked < m_reader_recheck)) return true;
   const auto changed = slot.reader->CheckDirectory();
   if (!changed) return false;
+  slot.reader_checked = now;
   if (!*changed && !unknown) return true;
-  auto image = slot.reader->Dump();
-  if (!image) return false;
-  slot.card = MemoryCard::FromImage(*image);
+  ForgetReaderCard(slot);
   slot.events |= CARD_REPLACED;
   const bool dropped = slot.dirty;
   slot.dirty = false;
@@ -246,6 +289,8 @@ bool CardService::ReadSlot(FirmwarePort& port, Slot*& slot, uint16_t& refusal) {
   // A slot number that does not exist is a slot without a card.
   slot = number < SLOTS ? &m_slots[number] : &m_no_slot;
   refusal = Refresh(*slot) ? STATUS_OK : STATUS_STORAGE_FAILED;
+  // Every command looks at the header and the directory.
+  if (refusal == STATUS_OK) refusal = Need(*slot, 0, cardreader::DIRECTORY_FRAMES);
   return true;
 }
 
@@ -349,7 +394,7 @@ void CardService::ReadCardMemory(FirmwarePort& port) {
     status = STATUS_NO_CARD;
   } else if (!RangeFits(start, count)) {
     status = STATUS_BAD_ARGUMENT;
-  } else {
+  } else if (status = Need(*slot, start, (count + CARD_FRAME_SIZE - 1) / CARD_FRAME_SIZE); status == STATUS_OK) {
     const auto source = slot->card->Bytes().subspan(size_t{start} * CARD_FRAME_SIZE, count);
     std::copy(source.begin(), source.end(), bytes.begin());
   }
@@ -376,7 +421,7 @@ void CardService::WriteCardMemory(FirmwarePort& port) {
     status = STATUS_NO_CARD;
   } else if (!RangeFits(start, count)) {
     status = STATUS_BAD_ARGUMENT;
-  } else {
+  } else if (status = Need(*slot, start, (count + CARD_FRAME_SIZE - 1) / CARD_FRAME_SIZE); status == STATUS_OK) {
     // Whole-card writes come in pieces; the image is written at end card
     // write, and the card as its file holds it is kept until then.
     if (!slot->dirty && count > 0) slot->undo = *slot->card;
@@ -421,9 +466,15 @@ void CardService::ReadFile(FirmwarePort& port) {
   } else if (!slot->card->IsFormatted()) {
     status = STATUS_NOT_FORMATTED;
   } else {
+    const auto files = slot->card->Files();
+    if (number < files.size() && files[number].intact)
+      for (uint8_t k : files[number].blocks)
+        if (status == STATUS_OK) status = NeedBlock(*slot, k);
     CardError error = CardError::None;
-    if (auto file = slot->card->ReadFile(number, &error)) data = std::move(*file);
-    status = StatusOf(error);
+    if (status == STATUS_OK) {
+      if (auto file = slot->card->ReadFile(number, &error)) data = std::move(*file);
+      status = StatusOf(error);
+    }
   }
   size_t blocks = data.size() / CARD_BLOCK_SIZE;
   if (const auto& forced = m_console.faults.read_file_count) {
@@ -474,6 +525,13 @@ void CardService::WriteFile(FirmwarePort& port) {
   bool valid = false;
   if (!ReceiveBlock(port, data, valid)) return;
   if (status == STATUS_OK && !valid) status = STATUS_BAD_CHECKSUM;
+  // The blocks the file goes into are read first, to tell what changed.
+  for (size_t k = 0, taken = 0; status == STATUS_OK && slot->reader && k < CARD_DATA_BLOCKS && taken < n; ++k) {
+    const uint8_t state = slot->card->DirectoryFrame(k)[0];
+    if (state < static_cast<uint8_t>(DirState::Free) || state > static_cast<uint8_t>(DirState::DeletedLast)) continue;
+    status = NeedBlock(*slot, k);
+    ++taken;
+  }
   if (status == STATUS_OK) {
     MemoryCard before = *slot->card;
     status = StatusOf(slot->card->WriteFile(name, data));
@@ -516,7 +574,9 @@ void CardService::ReadDirectory(FirmwarePort& port) {
   } else if (!slot->card->IsFormatted()) {
     status = STATUS_NOT_FORMATTED;
   } else {
-    for (const CardFile& file : slot->card->Files()) {
+    for (const CardFile& file : slot->card->Files())
+      if (status == STATUS_OK) status = Need(*slot, (file.first_block + 1) * base::CARD_FRAMES_PER_BLOCK, 1);
+    for (const CardFile& file : status == STATUS_OK ? slot->card->Files() : std::vector<CardFile>()) {
       const auto record = MakeDirectoryRecord(*slot->card, file);
       records.insert(records.end(), record.begin(), record.end());
     }
@@ -551,7 +611,7 @@ void CardService::PocketExchange(FirmwarePort& port) {
     status = STATUS_NOT_POCKETSTATION;
   } else if (!valid) {
     status = STATUS_BAD_CHECKSUM;
-  } else {
+  } else if (status = Need(*slot, 0, CARD_FRAMES); status == STATUS_OK) {
     MemoryCard before = *slot->card;
     PocketReply answer = slot->pocketstation->Exchange(request, slot->card->MutableBytes());
     reply = std::move(answer.bytes);
