@@ -289,6 +289,9 @@ bool CardService::ReadSlot(FirmwarePort& port, Slot*& slot, uint16_t& refusal) {
   // A slot number that does not exist is a slot without a card.
   slot = number < SLOTS ? &m_slots[number] : &m_no_slot;
   refusal = Refresh(*slot) ? STATUS_OK : STATUS_STORAGE_FAILED;
+  // A reader that failed the look at its directory holds nothing now.
+  if (refusal != STATUS_OK && slot->reader && slot->reader->CachedFrames() == 0)
+    refusal = comms::StorageFailedStatus(comms::StorageFailure::ReaderFailed);
   // Every command looks at the header and the directory.
   if (refusal == STATUS_OK) refusal = Need(*slot, 0, cardreader::DIRECTORY_FRAMES);
   return true;
