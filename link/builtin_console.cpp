@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "cardfile/card_container.h"
+#include "cardreader/reader_client.h"
 #include "cartsim/console.h"
 #include "cartsim/default_console.h"
 
@@ -21,6 +22,12 @@ base::Result<std::shared_ptr<cartsim::Console>> MakeBuiltInConsole(const PortSet
 std::optional<std::string> CardFileProblem(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
+  // A serial device is asked whether a card reader answers on it.
+  if (cardreader::IsSerialDevice(path)) {
+    const auto reader = cardreader::ReaderClient::Connect(path);
+    if (!reader) return reader.Failure().Message();
+    return std::nullopt;
+  }
   const auto loaded = cardfile::LoadCardFile(path);
   if (!loaded) return loaded.Failure().Message();
   return std::nullopt;

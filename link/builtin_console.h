@@ -31,7 +31,8 @@ COMMS_API base::Result<std::shared_ptr<cartsim::Console>> MakeBuiltInConsole(con
 
 // Why `path` cannot be a slot's card file, or nothing when it can: a file
 // that is there must read as a card in one of the containers; a name with
-// no file yet is a fresh card, made at the first change.
+// no file yet is a fresh card, made at the first change; a serial device
+// must answer as a USB card reader.
 COMMS_API std::optional<std::string> CardFileProblem(const std::string& path);
 
 } // namespace comms
