@@ -6,6 +6,7 @@
 
 #include "cardfile/card_container.h"
 #include "cardreader/reader_client.h"
+#include "cardreader/serial_devices.h"
 #include "cartsim/console.h"
 #include "cartsim/default_console.h"
 
@@ -31,6 +32,13 @@ std::optional<std::string> CardFileProblem(const std::string& path) {
   const auto loaded = cardfile::LoadCardFile(path);
   if (!loaded) return loaded.Failure().Message();
   return std::nullopt;
+}
+
+std::vector<std::string> SerialDevices() { return cardreader::ListSerialDevices(); }
+
+std::string DescribeSerialDevice(const std::string& path) {
+  if (!cardreader::IsSerialDevice(path)) return path + ": not a serial device";
+  return cardreader::DescribeDevice(path);
 }
 
 } // namespace comms

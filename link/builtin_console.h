@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "link/comms.h"
@@ -34,5 +35,12 @@ COMMS_API base::Result<std::shared_ptr<cartsim::Console>> MakeBuiltInConsole(con
 // no file yet is a fresh card, made at the first change; a serial device
 // must answer as a USB card reader.
 COMMS_API std::optional<std::string> CardFileProblem(const std::string& path);
+
+// The USB serial devices present (/dev/ttyACM*, /dev/ttyUSB*), where card
+// readers show up, and what answers on one: "card reader, firmware 0.7",
+// or why nothing known does, naming the device. Asking takes up to three
+// seconds for a device that stays silent.
+COMMS_API std::vector<std::string> SerialDevices();
+COMMS_API std::string DescribeSerialDevice(const std::string& path);
 
 } // namespace comms
