@@ -12,9 +12,11 @@
 
 namespace comms {
 
-base::Result<std::shared_ptr<cartsim::Console>> MakeBuiltInConsole(const PortSettings& settings) {
+base::Result<std::shared_ptr<cartsim::Console>> MakeBuiltInConsole(
+    const PortSettings& settings, std::function<void(const std::string&)> reader_problem) {
   cartsim::ConsoleOptions options;
   options.card_paths = settings.card_paths;
+  options.reader_problem = std::move(reader_problem);
   auto built = cartsim::BuildDefaultConsole(options);
   if (!built) return built.Failure();
   return std::shared_ptr<cartsim::Console>(std::move(*built));

@@ -5,6 +5,7 @@
 // to let one link record serve a console made by the caller (with chosen
 // content and faults) instead.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,10 @@ COMMS_API void AttachConsole(LinkRecord& link, std::shared_ptr<cartsim::Console>
 // card), the in-memory demo card in a slot without one, and the
 // PocketStation in slot 1 unless a card file is there. An error names the
 // card file that cannot be used and why.
-COMMS_API base::Result<std::shared_ptr<cartsim::Console>> MakeBuiltInConsole(const PortSettings& settings);
+// `reader_problem` hears what a card reader named as a slot's card did
+// wrong (the device, the frame and why).
+COMMS_API base::Result<std::shared_ptr<cartsim::Console>> MakeBuiltInConsole(
+    const PortSettings& settings, std::function<void(const std::string&)> reader_problem = {});
 
 // Why `path` cannot be a slot's card file, or nothing when it can: a file
 // that is there must read as a card in one of the containers; a name with

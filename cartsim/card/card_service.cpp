@@ -49,6 +49,7 @@ base::Result<std::unique_ptr<CardService>> CardService::Create(const Console& co
                                                                const CardServiceOptions& options) {
   auto service = std::make_unique<CardService>(console, options.in_memory);
   service->m_reader_recheck = options.reader_recheck;
+  service->m_reader_problem = options.reader_problem;
   for (size_t i = 0; i < SLOTS; ++i) {
     const CardSlotSetup& setup = options.slots[i];
     if (!setup.inserted) continue;
@@ -185,6 +186,11 @@ uint16_t CardService::FlushSlot(Slot& slot) {
   return STATUS_OK;
 }
 
+uint16_t CardService::ReaderFailed(const base::Error& error) {
+  if (m_reader_problem) m_reader_problem(error.Message());
+  return comms::StorageFailedStatus(comms::StorageFailure::ReaderFailed);
+}
+
 void CardService::ForgetReaderCard(Slot& slot) {
   slot.card = MemoryCard::FromImage(std::vector<uint8_t>(CARD_SIZE, 0));
   slot.on_reader.assign(CARD_SIZE, 0);
@@ -196,7 +202,7 @@ uint16_t CardService::Need(Slot& slot, size_t first, size_t count) {
   for (size_t i = first; i < first + count && i < CARD_FRAMES; ++i) {
     if (slot.loaded[i]) continue;
     auto frame = slot.reader->ReadFrame(static_cast<uint16_t>(i));
-    if (!frame) return comms::StorageFailedStatus(comms::StorageFailure::ReaderFailed);
+    if (!frame) return ReaderFailed(frame.Failure());
     std::copy(frame->begin(), frame->end(), slot.card->MutableBytes().begin() + i * CARD_FRAME_SIZE);
     std::copy(frame->begin(), frame->end(), slot.on_reader.begin() + i * CARD_FRAME_SIZE);
     slot.loaded[i] = true;
@@ -215,8 +221,8 @@ uint16_t CardService::WriteToReader(Slot& slot) {
     const auto frame = bytes.subspan(i * CARD_FRAME_SIZE).first<CARD_FRAME_SIZE>();
     const auto held = std::span<uint8_t>(slot.on_reader).subspan(i * CARD_FRAME_SIZE, CARD_FRAME_SIZE);
     if (std::equal(frame.begin(), frame.end(), held.begin())) continue;
-    if (!slot.reader->WriteFrame(static_cast<uint16_t>(i), frame))
-      return comms::StorageFailedStatus(comms::StorageFailure::ReaderFailed);
+    if (const base::Status written = slot.reader->WriteFrame(static_cast<uint16_t>(i), frame); !written)
+      return ReaderFailed(written.Failure());
     std::copy(frame.begin(), frame.end(), held.begin());
   }
   return STATUS_OK;
@@ -229,7 +235,10 @@ bool CardService::RefreshReader(Slot& slot) {
   const auto now = std::chrono::steady_clock::now();
   if (!unknown && (m_in_memory || now - slot.reader_checked < m_reader_recheck)) return true;
   const auto changed = slot.reader->CheckDirectory();
-  if (!changed) return false;
+  if (!changed) {
+    ReaderFailed(changed.Failure());
+    return false;
+  }
   slot.reader_checked = now;
   if (!*changed && !unknown) return true;
   ForgetReaderCard(slot);

@@ -52,6 +52,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,9 @@ struct CardServiceOptions {
   // How old the last look at a reader's directory may be before a command
   // looks again.
   std::chrono::milliseconds reader_recheck{1000};
+  // Told what a reader's failure was (naming the device and the frame),
+  // since the PC hears only the status word.
+  std::function<void(const std::string&)> reader_problem;
   PocketStationOptions pocketstation;
 };
 
@@ -195,6 +199,9 @@ private:
   uint8_t m_command = 0;    // the command under way, for the faults aimed at one
   bool m_in_memory;
   std::chrono::milliseconds m_reader_recheck{1000};
+  std::function<void(const std::string&)> m_reader_problem;
+  // Tells the reader's failure and gives the status word that reports it.
+  uint16_t ReaderFailed(const base::Error& error);
   std::array<Slot, SLOTS> m_slots;
   Slot m_no_slot; // stands in for a slot number that does not exist
 };

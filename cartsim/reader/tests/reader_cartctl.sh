@@ -114,11 +114,13 @@ grep -q "$device: no answer to identify" "$folder/err" || fail "the message name
 stop
 
 # A reader that stops answering in the middle of reading the card: the
-# command fails saying so and the dump file asked for is not there.
+# command fails naming the device and the frame, and the dump file asked
+# for is not there.
 start "$folder/card.mcr" --silent-after $((7 + 500 * 130 + 40))
 "$cartctl" --port builtin --card0 "$device" card dump "$folder/dump.mcr" >"$folder/out" 2>"$folder/err"
 [ $? -ne 0 ] || fail "a dump through a reader that stopped answering succeeded"
 stop
 grep -q "the card reader failed" "$folder/err" || fail "the message says the reader failed: $(cat "$folder/err")"
+grep -q "^cartctl: $device: frame 500: no answer" "$folder/err" || fail "the message names the device and frame: $(cat "$folder/err")"
 [ -e "$folder/dump.mcr" ] && fail "a dump file was written"
 exit 0
