@@ -406,12 +406,43 @@ void CardService::ReadCardMemory(FirmwarePort& port) {
     status = STATUS_NO_CARD;
   } else if (!RangeFits(start, count)) {
     status = STATUS_BAD_ARGUMENT;
-  } else if (status = Need(*slot, start, (count + CARD_FRAME_SIZE - 1) / CARD_FRAME_SIZE); status == STATUS_OK) {
+  } else if (slot->reader) {
+    std::vector<size_t> frames;
+    for (size_t frame = start; frame * CARD_FRAME_SIZE < size_t{start} * CARD_FRAME_SIZE + count; ++frame)
+      frames.push_back(frame);
+    if (SendFromReader(port, *slot, frames, count, status)) SendStatus(port, status);
+    return;
+  } else {
     const auto source = slot->card->Bytes().subspan(size_t{start} * CARD_FRAME_SIZE, count);
     std::copy(source.begin(), source.end(), bytes.begin());
   }
   if (!SendBlock(port, bytes)) return;
   SendStatus(port, status);
+}
+
+bool CardService::SendFromReader(FirmwarePort& port, Slot& slot, std::span<const size_t> frames,
+                                 size_t byte_count, uint16_t& status) {
+  // Each frame goes out as soon as it is read, so that the PC sees the
+  // bytes move at the reader's pace rather than a silence as long as the
+  // whole read; a frame the reader fails is sent as zeros, and so is the
+  // rest, with the failure as the status.
+  uint32_t sum = 0;
+  size_t sent = 0;
+  std::array<uint8_t, CARD_FRAME_SIZE> piece{};
+  for (size_t frame : frames) {
+    if (sent == byte_count) break;
+    if (status == STATUS_OK) status = Need(slot, frame, 1);
+    piece.fill(0);
+    if (status == STATUS_OK) {
+      const auto source = slot.card->Bytes().subspan(frame * CARD_FRAME_SIZE, CARD_FRAME_SIZE);
+      std::copy(source.begin(), source.end(), piece.begin());
+    }
+    const size_t n = std::min(CARD_FRAME_SIZE, byte_count - sent);
+    if (!port.WriteBytes(std::span<const uint8_t>(piece).first(n))) return false;
+    sum = comms::protocol::AddToChecksum(sum, piece.data(), n);
+    sent += n;
+  }
+  return port.WriteWord(static_cast<uint16_t>(sum));
 }
 
 void CardService::WriteCardMemory(FirmwarePort& port) {
@@ -479,6 +510,15 @@ void CardService::ReadFile(FirmwarePort& port) {
     status = STATUS_NOT_FORMATTED;
   } else {
     const auto files = slot->card->Files();
+    if (slot->reader && number < files.size() && files[number].intact && !m_console.faults.read_file_count) {
+      std::vector<size_t> frames;
+      for (uint8_t k : files[number].blocks)
+        for (size_t i = 0; i < base::CARD_FRAMES_PER_BLOCK; ++i)
+          frames.push_back((k + 1) * base::CARD_FRAMES_PER_BLOCK + i);
+      if (!port.WriteByte(static_cast<uint8_t>(files[number].blocks.size()))) return;
+      if (SendFromReader(port, *slot, frames, frames.size() * CARD_FRAME_SIZE, status)) SendStatus(port, status);
+      return;
+    }
     if (number < files.size() && files[number].intact)
       for (uint8_t k : files[number].blocks)
         if (status == STATUS_OK) status = NeedBlock(*slot, k);

@@ -170,6 +170,11 @@ private:
   uint16_t Need(Slot& slot, size_t first, size_t count);
   uint16_t NeedBlock(Slot& slot, size_t data_block);
   uint16_t WriteToReader(Slot& slot);
+  // Sends `byte_count` bytes of the slot's frames `frames`, in order, read
+  // from its reader as they go out, then their checksum word; a reader
+  // failure becomes `status`. False when the port failed.
+  bool SendFromReader(FirmwarePort& port, Slot& slot, std::span<const size_t> frames, size_t byte_count,
+                      uint16_t& status);
   bool SendStatus(FirmwarePort& port, uint16_t status);
   bool SendBlock(FirmwarePort& port, std::span<const uint8_t> bytes);
   // Reads a block and its checksum; `valid` tells whether they agree.
