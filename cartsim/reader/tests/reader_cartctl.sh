@@ -3,8 +3,9 @@
 # and on the same image as a card file: the same output, the same files
 # written, the same card at the end. Over every real card image in
 # CARDS_DIR; slot 1 holds a card file in both runs, for card copy.
-# Then a device that is not a reader, and a reader that stops answering
-# half way: a message naming the device, no file written.
+# Then a save read at the real baud rate under a short time-out, a device
+# that is not a reader, and a reader that stops answering half way: a
+# message naming the device, no file written.
 # Usage: reader_cartctl.sh CARDREADERSIM CARTCTL CARDS_DIR
 set -u
 sim=$1
@@ -103,6 +104,19 @@ for image in "$cards"/*.mcd "$cards"/*.mcr; do
   grep -qv '^0$' "$folder/file/status.3" && fail "$name: card get failed: $(cat "$folder/file/err.3")"
 done
 [ $count -eq 9 ] || fail "expected the nine real cards, found $count"
+
+# At the real baud rate a save takes longer to read than a short time-out
+# of silence: it moves frame by frame as the reader reads it, never silent
+# for long, and arrives whole.
+cp "$cards/epsxe000.mcr" "$folder/slow.mcr"
+chmod u+w "$folder/slow.mcr"
+start "$folder/slow.mcr" --real-baud
+"$cartctl" --timeout 300 --port builtin --card0 "$device" card get 4 "$folder/slow.mcs" >"$folder/out" 2>"$folder/err" ||
+  fail "a save read at the reader's pace: $(cat "$folder/err")"
+stop
+"$cartctl" --port builtin --card0 "$folder/slow.mcr" card get 4 "$folder/fast.mcs" >"$folder/out" 2>"$folder/err" ||
+  fail "the same save from the card file: $(cat "$folder/err")"
+cmp -s "$folder/slow.mcs" "$folder/fast.mcs" || fail "the save read at the reader's pace differs"
 
 # A device that is not a reader: a pseudo-terminal nobody answers on.
 cp "$cards/epsxe000.mcr" "$folder/card.mcr"
