@@ -58,6 +58,7 @@ base::Status InstallCardManager(Console& console, const ConsoleOptions& options)
     card.slots[slot].image_path = options.card_paths[slot];
   }
   card.in_memory = options.cards_in_memory;
+  card.reader_problem = options.reader_problem;
   if (!options.pocket_state_path.empty()) {
     std::error_code ec;
     if (std::filesystem::exists(options.pocket_state_path, ec)) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ struct ConsoleOptions {
   std::array<std::string, 2> card_paths;
   std::array<bool, 2> card_inserted = {true, true};
   bool cards_in_memory = false;
+  // Told what went wrong when a card reader named as a slot's card fails
+  // (the device, the frame and why); the PC hears only a status word.
+  std::function<void(const std::string&)> reader_problem;
   // Slot holding a PocketStation, if any. Slot 1 by default, so that the
   // PocketStation functions work on the built-in cartridge too. A slot given
   // a card file holds a plain memory card (a user's emulator card is no

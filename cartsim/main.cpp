@@ -32,7 +32,11 @@ int main(int argc, char** argv) {
     std::fputs(cartsim::SERVER_USAGE, stdout);
     return 0;
   }
-  auto built = cartsim::BuildDefaultConsole(options->console);
+  cartsim::ConsoleOptions console_options = options->console;
+  console_options.reader_problem = [](const std::string& problem) {
+    std::fprintf(stderr, "cartsim: %s\n", problem.c_str());
+  };
+  auto built = cartsim::BuildDefaultConsole(console_options);
   if (!built) {
     std::fprintf(stderr, "cartsim: %s\n", built.Failure().Message().c_str());
     return 1;

@@ -127,7 +127,14 @@ public:
     if (m_dead || m_next) return false;
     if (m_out.size() - m_out_pos + bytes.size() > MAX_QUEUED_OUTPUT) return false;
     m_out.insert(m_out.end(), bytes.begin(), bytes.end());
-    return FlushOutput();
+    if (!FlushOutput()) return false;
+    // Output that waits for the PC's leave to send it: the PC's frames
+    // that are already here are taken now, so that a routine that makes
+    // its output slowly (a card in a reader) sends it as it goes rather
+    // than in one burst at its end.
+    while (m_out_pos < m_out.size() && !m_dead && !m_next && InputWaiting())
+      if (!ReadFrame(comms::WaitRules{})) return false;
+    return !m_dead;
   }
 
 private:
@@ -280,6 +287,12 @@ private:
     if (m_channel.Write(frame, comms::WaitRules{m_routine_timeout, {}}) != IoResult::Ok) return Fail();
     m_sent += payload;
     return true;
+  }
+
+  bool InputWaiting() {
+    if (m_channel.HasInput()) return true;
+    pollfd p{m_channel.Fd(), POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
   }
 
   bool FlushOutput() {

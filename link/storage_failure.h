@@ -6,7 +6,8 @@
 // that the PC can tell its user more than a number. 0x0900 says no more (a
 // file that another program changed and that cannot be read again, or a
 // PocketStation state that was not saved). A PC that knows only the high
-// byte still sees a failure.
+// byte still sees a failure. A card in a USB card reader fails the same
+// way when the reader fails, reading or writing.
 
 #include <cstdint>
 
@@ -23,6 +24,7 @@ enum class StorageFailure : uint8_t {
   DeviceError = 0x05,   // the device failed to read or write
   ChangedOnDisk = 0x06, // another program changed the file since it was read
   NoFolder = 0x07,      // the folder the file belongs in does not exist
+  ReaderFailed = 0x08,  // the USB card reader holding the card stopped answering or refused a frame
 };
 
 inline constexpr uint16_t StorageFailedStatus(StorageFailure why) {
@@ -48,6 +50,8 @@ inline const char* StorageFailureText(uint16_t status) {
     return "the card file could not be written: another program changed it";
   case StorageFailure::NoFolder:
     return "the card file could not be written: its folder does not exist";
+  case StorageFailure::ReaderFailed:
+    return "the card reader failed: it stopped answering or refused a frame";
   case StorageFailure::Unknown:
     break;
   }

@@ -91,7 +91,8 @@ base::Status SetUpLink(Context& context) {
       (!settings.card_paths[0].empty() || !settings.card_paths[1].empty())) {
     // Built here rather than at the first command, so that a card file that
     // cannot be used is named as a local file's failure.
-    auto console = comms::MakeBuiltInConsole(settings);
+    auto console = comms::MakeBuiltInConsole(
+        settings, [](const std::string& problem) { std::fprintf(stderr, "cartctl: %s\n", problem.c_str()); });
     if (!console) return base::Error(base::ErrorCode::Io, console.Failure().Message());
     comms::AttachConsole(link, std::move(*console));
   }

@@ -17,7 +17,8 @@ constexpr const char* OPTIONS =
     "  --card0 FILE, --card1 FILE\n"
     "                  built-in cartridge only: the card image in that slot, read at the\n"
     "                  start and written back when a command changes the card (a missing\n"
-    "                  file is a freshly formatted card)\n";
+    "                  file is a freshly formatted card); a USB card reader's device\n"
+    "                  (/dev/ttyACM0 ...) names the card in the reader\n";
 
 constexpr const char* DETAILS =
     "Save numbers N are those `card list` prints (0 to 14). OFFSET is a sample's hex offset\n"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cardreader/serial_port.h"
 #include "cartsim/card/directory_record.h"
 #include "cartsim/card/storage_reason.h"
 
@@ -47,6 +48,8 @@ bool RangeFits(uint32_t start_frame, uint32_t count) {
 base::Result<std::unique_ptr<CardService>> CardService::Create(const Console& console,
                                                                const CardServiceOptions& options) {
   auto service = std::make_unique<CardService>(console, options.in_memory);
+  service->m_reader_recheck = options.reader_recheck;
+  service->m_reader_problem = options.reader_problem;
   for (size_t i = 0; i < SLOTS; ++i) {
     const CardSlotSetup& setup = options.slots[i];
     if (!setup.inserted) continue;
@@ -55,6 +58,17 @@ base::Result<std::unique_ptr<CardService>> CardService::Create(const Console& co
     slot.image_path = setup.image_path;
     if (setup.pocketstation) slot.pocketstation = std::make_unique<PocketStation>(options.pocketstation);
     if (setup.image_path.empty()) continue;
+    if (cardreader::IsSerialDevice(setup.image_path)) {
+      // A device is asked what it is; only a reader is used as a card.
+      auto client = cardreader::ReaderClient::Connect(setup.image_path);
+      if (!client) return client.Failure();
+      slot.reader = std::make_unique<cardreader::ReaderCard>(std::move(*client));
+      // A first look at the directory shows that the reader reads a card.
+      if (auto looked = slot.reader->CheckDirectory(); !looked) return looked.Failure();
+      slot.reader_checked = std::chrono::steady_clock::now();
+      service->ForgetReaderCard(slot);
+      continue;
+    }
     auto identity = IdentifyFile(setup.image_path);
     if (!identity) return identity.Failure();
     if (!*identity) {
@@ -88,6 +102,7 @@ void CardService::Place(size_t slot, MemoryCard card, std::unique_ptr<PocketStat
   s.card = std::move(card);
   s.pocketstation = std::move(device);
   s.image_path = std::move(image_path);
+  s.reader.reset();
   s.container = cardfile::ContainerForName(s.image_path);
   s.header.clear();
   s.repairs.clear();
@@ -116,6 +131,7 @@ void CardService::RemoveCard(size_t slot) {
   s.card.reset();
   s.pocketstation.reset();
   s.image_path.clear();
+  s.reader.reset();
   s.header.clear();
   s.repairs.clear();
   s.identity.reset();
@@ -127,7 +143,12 @@ const MemoryCard* CardService::Card(size_t slot) const {
   return slot < SLOTS && m_slots[slot].card ? &*m_slots[slot].card : nullptr;
 }
 
+size_t CardService::ReaderFramesRead(size_t slot) const {
+  return slot < SLOTS && m_slots[slot].reader ? m_slots[slot].reader->Client().FramesRead() : 0;
+}
+
 MemoryCard* CardService::Card(size_t slot) {
+  if (slot < SLOTS) (void)Need(m_slots[slot], 0, CARD_FRAMES);
   return slot < SLOTS && m_slots[slot].card ? &*m_slots[slot].card : nullptr;
 }
 
@@ -143,7 +164,10 @@ bool CardService::FileBacked(const Slot& slot) const { return !m_in_memory && !s
 
 uint16_t CardService::FlushSlot(Slot& slot) {
   if (!slot.dirty || !slot.card) return STATUS_OK;
-  if (FileBacked(slot)) {
+  if (slot.reader) {
+    if (!m_in_memory)
+      if (const uint16_t written = WriteToReader(slot); written != STATUS_OK) return written;
+  } else if (FileBacked(slot)) {
     // Another program's version of the file is never written over.
     const auto now = IdentifyFile(slot.image_path);
     if (!now) return comms::StorageFailedStatus(StorageFailureOf(now.Failure()));
@@ -162,7 +186,71 @@ uint16_t CardService::FlushSlot(Slot& slot) {
   return STATUS_OK;
 }
 
+uint16_t CardService::ReaderFailed(const base::Error& error) {
+  if (m_reader_problem) m_reader_problem(error.Message());
+  return comms::StorageFailedStatus(comms::StorageFailure::ReaderFailed);
+}
+
+void CardService::ForgetReaderCard(Slot& slot) {
+  slot.card = MemoryCard::FromImage(std::vector<uint8_t>(CARD_SIZE, 0));
+  slot.on_reader.assign(CARD_SIZE, 0);
+  slot.loaded.assign(CARD_FRAMES, false);
+}
+
+uint16_t CardService::Need(Slot& slot, size_t first, size_t count) {
+  if (!slot.reader || !slot.card) return STATUS_OK;
+  for (size_t i = first; i < first + count && i < CARD_FRAMES; ++i) {
+    if (slot.loaded[i]) continue;
+    auto frame = slot.reader->ReadFrame(static_cast<uint16_t>(i));
+    if (!frame) return ReaderFailed(frame.Failure());
+    std::copy(frame->begin(), frame->end(), slot.card->MutableBytes().begin() + i * CARD_FRAME_SIZE);
+    std::copy(frame->begin(), frame->end(), slot.on_reader.begin() + i * CARD_FRAME_SIZE);
+    slot.loaded[i] = true;
+  }
+  return STATUS_OK;
+}
+
+uint16_t CardService::NeedBlock(Slot& slot, size_t data_block) {
+  return Need(slot, (data_block + 1) * base::CARD_FRAMES_PER_BLOCK, base::CARD_FRAMES_PER_BLOCK);
+}
+
+uint16_t CardService::WriteToReader(Slot& slot) {
+  // Every frame a command changes was read before it changed it.
+  const auto bytes = slot.card->Bytes();
+  for (size_t i = 0; i < CARD_FRAMES; ++i) {
+    const auto frame = bytes.subspan(i * CARD_FRAME_SIZE).first<CARD_FRAME_SIZE>();
+    const auto held = std::span<uint8_t>(slot.on_reader).subspan(i * CARD_FRAME_SIZE, CARD_FRAME_SIZE);
+    if (std::equal(frame.begin(), frame.end(), held.begin())) continue;
+    if (const base::Status written = slot.reader->WriteFrame(static_cast<uint16_t>(i), frame); !written)
+      return ReaderFailed(written.Failure());
+    std::copy(frame.begin(), frame.end(), held.begin());
+  }
+  return STATUS_OK;
+}
+
+bool CardService::RefreshReader(Slot& slot) {
+  // The reader lets go of every frame when it fails: what the card holds
+  // then is not known, and it is read again.
+  const bool unknown = slot.reader->CachedFrames() == 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (!unknown && (m_in_memory || now - slot.reader_checked < m_reader_recheck)) return true;
+  const auto changed = slot.reader->CheckDirectory();
+  if (!changed) {
+    ReaderFailed(changed.Failure());
+    return false;
+  }
+  slot.reader_checked = now;
+  if (!*changed && !unknown) return true;
+  ForgetReaderCard(slot);
+  slot.events |= CARD_REPLACED;
+  const bool dropped = slot.dirty;
+  slot.dirty = false;
+  slot.undo.reset();
+  return !dropped;
+}
+
 bool CardService::Refresh(Slot& slot) {
+  if (slot.card && slot.reader) return RefreshReader(slot);
   if (!slot.card || !FileBacked(slot)) return true;
   const auto now = IdentifyFile(slot.image_path);
   if (!now) return false;
@@ -210,6 +298,11 @@ bool CardService::ReadSlot(FirmwarePort& port, Slot*& slot, uint16_t& refusal) {
   // A slot number that does not exist is a slot without a card.
   slot = number < SLOTS ? &m_slots[number] : &m_no_slot;
   refusal = Refresh(*slot) ? STATUS_OK : STATUS_STORAGE_FAILED;
+  // A reader that failed the look at its directory holds nothing now.
+  if (refusal != STATUS_OK && slot->reader && slot->reader->CachedFrames() == 0)
+    refusal = comms::StorageFailedStatus(comms::StorageFailure::ReaderFailed);
+  // Every command looks at the header and the directory.
+  if (refusal == STATUS_OK) refusal = Need(*slot, 0, cardreader::DIRECTORY_FRAMES);
   return true;
 }
 
@@ -313,12 +406,43 @@ void CardService::ReadCardMemory(FirmwarePort& port) {
     status = STATUS_NO_CARD;
   } else if (!RangeFits(start, count)) {
     status = STATUS_BAD_ARGUMENT;
+  } else if (slot->reader) {
+    std::vector<size_t> frames;
+    for (size_t frame = start; frame * CARD_FRAME_SIZE < size_t{start} * CARD_FRAME_SIZE + count; ++frame)
+      frames.push_back(frame);
+    if (SendFromReader(port, *slot, frames, count, status)) SendStatus(port, status);
+    return;
   } else {
     const auto source = slot->card->Bytes().subspan(size_t{start} * CARD_FRAME_SIZE, count);
     std::copy(source.begin(), source.end(), bytes.begin());
   }
   if (!SendBlock(port, bytes)) return;
   SendStatus(port, status);
+}
+
+bool CardService::SendFromReader(FirmwarePort& port, Slot& slot, std::span<const size_t> frames,
+                                 size_t byte_count, uint16_t& status) {
+  // Each frame goes out as soon as it is read, so that the PC sees the
+  // bytes move at the reader's pace rather than a silence as long as the
+  // whole read; a frame the reader fails is sent as zeros, and so is the
+  // rest, with the failure as the status.
+  uint32_t sum = 0;
+  size_t sent = 0;
+  std::array<uint8_t, CARD_FRAME_SIZE> piece{};
+  for (size_t frame : frames) {
+    if (sent == byte_count) break;
+    if (status == STATUS_OK) status = Need(slot, frame, 1);
+    piece.fill(0);
+    if (status == STATUS_OK) {
+      const auto source = slot.card->Bytes().subspan(frame * CARD_FRAME_SIZE, CARD_FRAME_SIZE);
+      std::copy(source.begin(), source.end(), piece.begin());
+    }
+    const size_t n = std::min(CARD_FRAME_SIZE, byte_count - sent);
+    if (!port.WriteBytes(std::span<const uint8_t>(piece).first(n))) return false;
+    sum = comms::protocol::AddToChecksum(sum, piece.data(), n);
+    sent += n;
+  }
+  return port.WriteWord(static_cast<uint16_t>(sum));
 }
 
 void CardService::WriteCardMemory(FirmwarePort& port) {
@@ -340,7 +464,7 @@ void CardService::WriteCardMemory(FirmwarePort& port) {
     status = STATUS_NO_CARD;
   } else if (!RangeFits(start, count)) {
     status = STATUS_BAD_ARGUMENT;
-  } else {
+  } else if (status = Need(*slot, start, (count + CARD_FRAME_SIZE - 1) / CARD_FRAME_SIZE); status == STATUS_OK) {
     // Whole-card writes come in pieces; the image is written at end card
     // write, and the card as its file holds it is kept until then.
     if (!slot->dirty && count > 0) slot->undo = *slot->card;
@@ -385,9 +509,24 @@ void CardService::ReadFile(FirmwarePort& port) {
   } else if (!slot->card->IsFormatted()) {
     status = STATUS_NOT_FORMATTED;
   } else {
+    const auto files = slot->card->Files();
+    if (slot->reader && number < files.size() && files[number].intact && !m_console.faults.read_file_count) {
+      std::vector<size_t> frames;
+      for (uint8_t k : files[number].blocks)
+        for (size_t i = 0; i < base::CARD_FRAMES_PER_BLOCK; ++i)
+          frames.push_back((k + 1) * base::CARD_FRAMES_PER_BLOCK + i);
+      if (!port.WriteByte(static_cast<uint8_t>(files[number].blocks.size()))) return;
+      if (SendFromReader(port, *slot, frames, frames.size() * CARD_FRAME_SIZE, status)) SendStatus(port, status);
+      return;
+    }
+    if (number < files.size() && files[number].intact)
+      for (uint8_t k : files[number].blocks)
+        if (status == STATUS_OK) status = NeedBlock(*slot, k);
     CardError error = CardError::None;
-    if (auto file = slot->card->ReadFile(number, &error)) data = std::move(*file);
-    status = StatusOf(error);
+    if (status == STATUS_OK) {
+      if (auto file = slot->card->ReadFile(number, &error)) data = std::move(*file);
+      status = StatusOf(error);
+    }
   }
   size_t blocks = data.size() / CARD_BLOCK_SIZE;
   if (const auto& forced = m_console.faults.read_file_count) {
@@ -438,6 +577,13 @@ void CardService::WriteFile(FirmwarePort& port) {
   bool valid = false;
   if (!ReceiveBlock(port, data, valid)) return;
   if (status == STATUS_OK && !valid) status = STATUS_BAD_CHECKSUM;
+  // The blocks the file goes into are read first, to tell what changed.
+  for (size_t k = 0, taken = 0; status == STATUS_OK && slot->reader && k < CARD_DATA_BLOCKS && taken < n; ++k) {
+    const uint8_t state = slot->card->DirectoryFrame(k)[0];
+    if (state < static_cast<uint8_t>(DirState::Free) || state > static_cast<uint8_t>(DirState::DeletedLast)) continue;
+    status = NeedBlock(*slot, k);
+    ++taken;
+  }
   if (status == STATUS_OK) {
     MemoryCard before = *slot->card;
     status = StatusOf(slot->card->WriteFile(name, data));
@@ -480,7 +626,9 @@ void CardService::ReadDirectory(FirmwarePort& port) {
   } else if (!slot->card->IsFormatted()) {
     status = STATUS_NOT_FORMATTED;
   } else {
-    for (const CardFile& file : slot->card->Files()) {
+    for (const CardFile& file : slot->card->Files())
+      if (status == STATUS_OK) status = Need(*slot, (file.first_block + 1) * base::CARD_FRAMES_PER_BLOCK, 1);
+    for (const CardFile& file : status == STATUS_OK ? slot->card->Files() : std::vector<CardFile>()) {
       const auto record = MakeDirectoryRecord(*slot->card, file);
       records.insert(records.end(), record.begin(), record.end());
     }
@@ -515,7 +663,7 @@ void CardService::PocketExchange(FirmwarePort& port) {
     status = STATUS_NOT_POCKETSTATION;
   } else if (!valid) {
     status = STATUS_BAD_CHECKSUM;
-  } else {
+  } else if (status = Need(*slot, 0, CARD_FRAMES); status == STATUS_OK) {
     MemoryCard before = *slot->card;
     PocketReply answer = slot->pocketstation->Exchange(request, slot->card->MutableBytes());
     reply = std::move(answer.bytes);

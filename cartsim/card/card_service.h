@@ -25,6 +25,22 @@
 // never written over: a write-back first checks that the file is still the
 // one the card came from.
 //
+// A card may also live in a USB card reader: a card path that names a
+// serial device (a tty or a pseudo-terminal) is asked what it is, and a
+// reader that answers becomes the slot's card store. Its frames are read
+// as commands need them (the directory for every command, the save headers
+// for the directory, a save's blocks for reading it, a range for reading
+// card memory), through the reader's frame cache, so a listing never reads
+// the whole card. A change is written through at once, only the frames
+// that differ, each read back; a write the reader fails is undone like a
+// card file's failed write-back, and the card is read afresh. The
+// directory frames are read again before a command when the last look is
+// older than `reader_recheck`: a card swapped or changed in the reader is
+// then read again and reported replaced. A reader that stops answering
+// fails the command with STATUS_STORAGE_FAILED (ReaderFailed) until it
+// answers again. Card() on such a slot reads the whole card first; the
+// const Card() shows frames not read yet as zeros.
+//
 // Faults come from the console's Faults record at each command:
 // error_status replaces every status word (card status and change poll
 // included), bad_checksum refuses every block the PC sends,
@@ -35,6 +51,8 @@
 // methods below must be called with that mutex held too once sessions run.
 
 #include <array>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +60,7 @@
 
 #include "base/error.h"
 #include "cardfile/card_container.h"
+#include "cardreader/reader_card.h"
 #include "cartsim/card/card_protocol.h"
 #include "cartsim/card/file_identity.h"
 #include "cartsim/card/memory_card.h"
@@ -63,6 +82,12 @@ struct CardSlotSetup {
 struct CardServiceOptions {
   std::array<CardSlotSetup, 2> slots;
   bool in_memory = false; // never write image files back
+  // How old the last look at a reader's directory may be before a command
+  // looks again.
+  std::chrono::milliseconds reader_recheck{1000};
+  // Told what a reader's failure was (naming the device and the frame),
+  // since the PC hears only the status word.
+  std::function<void(const std::string&)> reader_problem;
   PocketStationOptions pocketstation;
 };
 
@@ -75,6 +100,8 @@ public:
   static base::Result<std::unique_ptr<CardService>> Create(const Console& console,
                                                            const CardServiceOptions& options);
   CardService(const Console& console, bool in_memory) : m_console(console), m_in_memory(in_memory) {}
+  // The frames read from the slot's reader so far (0 for other slots).
+  size_t ReaderFramesRead(size_t slot) const;
   ~CardService() override;
 
   void Run(uint8_t code, FirmwarePort& port) override;
@@ -104,6 +131,13 @@ private:
     std::optional<MemoryCard> card;
     std::unique_ptr<PocketStation> pocketstation;
     std::string image_path;
+    // The reader the card lives in; null for a card file or memory. Its
+    // card holds the frames read so far (`loaded`); `on_reader` is what
+    // the reader holds for those frames, to find the frames a change made.
+    std::unique_ptr<cardreader::ReaderCard> reader;
+    std::vector<bool> loaded;
+    std::vector<uint8_t> on_reader;
+    std::chrono::steady_clock::time_point reader_checked;
     // The container the card is written back in, and the header it was
     // read with (the fields the card does not determine).
     cardfile::CardContainer container = cardfile::CardContainer::Raw;
@@ -127,6 +161,20 @@ private:
   // when it changed and cannot be read (the card stays as it was).
   bool Refresh(Slot& slot);
   bool FileBacked(const Slot& slot) const;
+  // Reads the reader's card again when its directory changed.
+  bool RefreshReader(Slot& slot);
+  // Forgets every frame read from the slot's reader.
+  void ForgetReaderCard(Slot& slot);
+  // Reads frames [first, first + count) from the slot's reader where not
+  // read yet: STATUS_OK, or the storage failure when the reader fails.
+  uint16_t Need(Slot& slot, size_t first, size_t count);
+  uint16_t NeedBlock(Slot& slot, size_t data_block);
+  uint16_t WriteToReader(Slot& slot);
+  // Sends `byte_count` bytes of the slot's frames `frames`, in order, read
+  // from its reader as they go out, then their checksum word; a reader
+  // failure becomes `status`. False when the port failed.
+  bool SendFromReader(FirmwarePort& port, Slot& slot, std::span<const size_t> frames, size_t byte_count,
+                      uint16_t& status);
   bool SendStatus(FirmwarePort& port, uint16_t status);
   bool SendBlock(FirmwarePort& port, std::span<const uint8_t> bytes);
   // Reads a block and its checksum; `valid` tells whether they agree.
@@ -155,6 +203,10 @@ private:
   const Console& m_console; // for its faults
   uint8_t m_command = 0;    // the command under way, for the faults aimed at one
   bool m_in_memory;
+  std::chrono::milliseconds m_reader_recheck{1000};
+  std::function<void(const std::string&)> m_reader_problem;
+  // Tells the reader's failure and gives the status word that reports it.
+  uint16_t ReaderFailed(const base::Error& error);
   std::array<Slot, SLOTS> m_slots;
   Slot m_no_slot; // stands in for a slot number that does not exist
 };

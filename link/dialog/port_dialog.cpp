@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +35,9 @@ namespace comms {
 namespace {
 
 constexpr char DIALOG_TITLE[] = "Setting Port";
+constexpr char READERS_TEXT[] = "USB card readers (a device path as a slot's card file):";
+constexpr char DETECT_TEXT[] = "Detect";
+constexpr char NO_DEVICES_TEXT[] = "No serial devices (/dev/ttyACM*, /dev/ttyUSB*) found.";
 constexpr char CARD_FILES_TEXT[] = "Card files of the built-in cartridge (empty: the demo card):";
 constexpr char BROWSE_TEXT[] = "Browse...";
 constexpr char BROWSE_TITLE[] = "Card File of Slot %1";
@@ -117,6 +121,7 @@ public:
     layout->addWidget(m_unix);
     layout->addLayout(fields);
     layout->addWidget(MakeCardFiles(current));
+    layout->addWidget(MakeReaders());
     layout->addWidget(m_error);
     layout->addWidget(buttons);
 
@@ -168,6 +173,54 @@ private:
     }
     box->setMinimumSize(units.X(WIDTH), units.Y(44));
     return box;
+  }
+
+  // The USB serial devices present, where card readers show up, and
+  // "Detect", which asks each (and a slot's card path that names a device)
+  // what answers on it. A device path in a slot's field names the card in
+  // the reader.
+  QWidget* MakeReaders() {
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(READERS_TEXT, box), 1);
+    auto* detect = new QPushButton(DETECT_TEXT, box);
+    detect->setObjectName("detect");
+    row->addWidget(detect);
+    column->addLayout(row);
+    m_readers = new QLabel(box);
+    m_readers->setObjectName("readers");
+    m_readers->setTextFormat(Qt::PlainText);
+    m_readers->setWordWrap(true);
+    column->addWidget(m_readers);
+    m_devices = SerialDevices();
+    QStringList lines;
+    for (const std::string& device : m_devices) lines << QFile::decodeName(device.c_str());
+    m_readers->setText(lines.isEmpty() ? QString(NO_DEVICES_TEXT) : lines.join('\n'));
+    connect(detect, &QPushButton::clicked, this, [this] { Detect(); });
+    return box;
+  }
+
+  void Detect() {
+    std::vector<std::string> devices = m_devices;
+    for (QLineEdit* field : m_card_files) {
+      const std::string path = QFile::encodeName(field->text().trimmed()).toStdString();
+      if (path.starts_with("/dev/") && std::find(devices.begin(), devices.end(), path) == devices.end())
+        devices.push_back(path);
+    }
+    if (devices.empty()) {
+      m_readers->setText(NO_DEVICES_TEXT);
+      return;
+    }
+    QStringList lines;
+    for (const std::string& device : devices) {
+      std::string said = DescribeSerialDevice(device);
+      // The answer names the device already when nothing known answers.
+      if (said.rfind(device + ": ", 0) == 0) said.erase(0, device.size() + 2);
+      lines << QFile::decodeName(device.c_str()) + ": " + QString::fromStdString(said);
+    }
+    m_readers->setText(lines.join('\n'));
   }
 
   // A card file that does not exist yet may be named: the card is made at
@@ -260,6 +313,8 @@ private:
   QLabel* m_damage;
   std::array<QLineEdit*, 2> m_card_files{};
   std::array<QPushButton*, 2> m_browse{};
+  QLabel* m_readers = nullptr;
+  std::vector<std::string> m_devices;
   platform::Interactions& m_interactions;
   uint32_t m_min_rate; // no field of its own: kept as the settings had it
   PortSettings m_saved;

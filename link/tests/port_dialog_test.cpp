@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "cartsim/reader/reader_simulator.h"
 #include "link/dialog/port_dialog.h"
 #include "platform/scripted_interactions.h"
 #include "platform/tests/test_app.h"
@@ -209,6 +210,50 @@ TEST_F(PortDialog, IsNotShownOutsideTheUiThread) {
   bool saved = true;
   std::thread([&] { saved = comms::DialogBoxComms(link, 0); }).join();
   EXPECT_FALSE(saved);
+}
+
+} // namespace
+
+namespace {
+
+// A reader (simulated) named as slot 1's card: Detect says what answers on
+// it and on a device that is no reader; OK checks the reader and saves it.
+TEST_F(PortDialog, DetectSaysWhatAnswersOnEachDeviceAndAReaderIsSavedAsASlotsCard) {
+  auto sim = std::move(*cartsim::ReaderSimulator::Create(std::vector<uint8_t>(131072, 0)));
+  std::thread serving([&] { sim->Serve(); });
+  cartsim::ReaderFaults mute;
+  mute.silent_after = 0;
+  auto silent = std::move(*cartsim::ReaderSimulator::Create(std::vector<uint8_t>(131072, 0), mute));
+  std::thread serving_silent([&] { silent->Serve(); });
+
+  comms::LinkRecord link;
+  ASSERT_TRUE(comms::ReadRegComms(link, 0));
+  platform::ScriptedInteractions ui;
+  QString before, after;
+  WhenShown(
+      [&](QDialog& d) {
+        auto* readers = d.findChild<QLabel*>("readers");
+        ASSERT_NE(readers, nullptr);
+        before = readers->text();
+        d.findChild<QLineEdit*>("card0")->setText(QString::fromStdString(sim->Path()));
+        d.findChild<QLineEdit*>("card1")->setText(QString::fromStdString(silent->Path()));
+        d.findChild<QPushButton*>("detect")->click();
+        after = readers->text();
+        d.findChild<QLineEdit*>("card1")->clear();
+      },
+      QDialogButtonBox::Ok);
+  EXPECT_TRUE(comms::DialogBoxComms(link, 0, ui));
+  sim->Stop();
+  silent->Stop();
+  serving.join();
+  serving_silent.join();
+
+  EXPECT_FALSE(before.isEmpty()) << "the devices present, or that there are none";
+  EXPECT_TRUE(after.contains(QString::fromStdString(sim->Path() + ": card reader, firmware 0.7")))
+      << after.toStdString();
+  EXPECT_TRUE(after.contains(QString::fromStdString(silent->Path() + ": no answer to identify")))
+      << after.toStdString();
+  EXPECT_EQ(comms::LoadPortSettings().card_paths[0], sim->Path());
 }
 
 } // namespace
