@@ -2,6 +2,7 @@
 # Writes the page: @VERSION@ becomes the suite's version, and a line @HELP@
 # becomes what `PROGRAM --help` prints, kept as it is (no filling), with
 # the characters troff reads specially escaped.
+cmake_minimum_required(VERSION 3.25)
 file(READ ${SOURCE} text)
 string(REPLACE "@VERSION@" "${VERSION}" text "${text}")
 if(PROGRAM)
