@@ -42,9 +42,16 @@ TransferPace PaceOf(LinkRecord& link) {
                       TransferPace::Clock::now());
 }
 
-WaitRules RulesOf(LinkRecord& link, TransferPace* pace) {
-  return WaitRules{TimeoutOf(link), [&link] { return link.cancel[0] != 0 || link.cancel[1] != 0; }, pace};
+// `extra_ms`: how much longer than the time-out a wait may last.
+WaitRules RulesOf(LinkRecord& link, TransferPace* pace, uint32_t extra_ms = 0) {
+  const uint32_t timeout = TimeoutOf(link);
+  const uint32_t wait = extra_ms > UINT32_MAX - timeout ? UINT32_MAX : timeout + extra_ms;
+  return WaitRules{wait, [&link] { return link.cancel[0] != 0 || link.cancel[1] != 0; }, pace};
 }
+
+// The rate a write's answer is waited for at; the minimum rate, or the
+// default one when the settings ask for none.
+constexpr uint32_t FALLBACK_RATE = 1024;
 
 // Any failure ends the connection: the stream may stand in the middle of a
 // frame, and bytes of the abandoned command may still be on their way. The
@@ -84,10 +91,10 @@ bool Write(LinkRecord& link, std::span<const uint8_t> frame, TransferPace* pace 
   return true;
 }
 
-bool Read(LinkRecord& link, std::span<uint8_t> out, TransferPace* pace = nullptr) {
+bool Read(LinkRecord& link, std::span<uint8_t> out, TransferPace* pace = nullptr, uint32_t extra_ms = 0) {
   LinkPort& port = PortOf(link);
   if (!port.IsOpen()) return NotOpen(link);
-  if (const IoResult r = port.Link().Read(out, RulesOf(link, pace)); r != IoResult::Ok)
+  if (const IoResult r = port.Link().Read(out, RulesOf(link, pace, extra_ms)); r != IoResult::Ok)
     return Fail(link, FailureOf(r));
   return true;
 }
@@ -115,14 +122,17 @@ bool SendData(LinkRecord& link, std::span<const uint8_t> bytes, TransferPace* bl
 }
 
 // Asks for exactly out.size() bytes and receives them; a block (with its
-// pace) also advances the progress counters.
-bool ReceiveData(LinkRecord& link, std::span<uint8_t> out, TransferPace* block) {
+// pace) also advances the progress counters. The wait for the first frame
+// may last `extra_ms` longer than the time-out.
+bool ReceiveData(LinkRecord& link, std::span<uint8_t> out, TransferPace* block, uint32_t extra_ms = 0) {
   uint8_t ask[5] = {proto::FRAME_RECEIVE};
   base::StoreU32LE(&ask[1], static_cast<uint32_t>(out.size()));
   if (!Write(link, ask, block)) return false;
+  bool first = true;
   while (!out.empty()) {
     uint8_t header[3];
-    if (!Read(link, header, block)) return false;
+    if (!Read(link, header, block, first ? extra_ms : 0)) return false;
+    first = false;
     const size_t size = base::LoadU16LE(&header[1]);
     // Anything but a data frame that fits what is still due breaks the protocol.
     if (header[0] != proto::FRAME_DATA || size == 0 || size > out.size())
@@ -236,6 +246,15 @@ std::optional<uint8_t> RecByte(LinkRecord& link) {
 std::optional<uint16_t> RecWord(LinkRecord& link) {
   uint8_t b[2];
   if (!ReceiveData(link, b, nullptr)) return std::nullopt;
+  return base::LoadU16LE(b);
+}
+
+std::optional<uint16_t> RecWordAfterWrite(LinkRecord& link, uint64_t written) {
+  const uint32_t rate = MinRateOf(link) != 0 ? MinRateOf(link) : FALLBACK_RATE;
+  const uint64_t extra = written * 1000 / rate;
+  uint8_t b[2];
+  if (!ReceiveData(link, b, nullptr, extra > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(extra)))
+    return std::nullopt;
   return base::LoadU16LE(b);
 }
 

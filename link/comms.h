@@ -92,6 +92,13 @@ COMMS_API bool RecBlock(LinkRecord& link, std::span<uint8_t> buffer);
 COMMS_API std::optional<uint8_t> RecByte(LinkRecord& link);
 COMMS_API std::optional<uint16_t> RecWord(LinkRecord& link);
 COMMS_API std::optional<uint32_t> RecDWord(LinkRecord& link);
+// The word that answers a write of `written` bytes (a status word): the
+// cartridge may still be storing them where they go (a card in a USB
+// reader takes its frames at the reader's pace), so the wait for it lasts
+// the time-out and as long again as `written` bytes take at the minimum
+// rate (1024 bytes per second when the setting asks for no minimum).
+// Nothing changes on the wire.
+COMMS_API std::optional<uint16_t> RecWordAfterWrite(LinkRecord& link, uint64_t written);
 
 // Settings of the record: what ReadRegComms loaded, or the defaults.
 COMMS_API PortSettings CurrentPortSettings(const LinkRecord& link);

@@ -67,6 +67,7 @@ base::Status CardCommand::DWord(uint32_t value) {
 base::Status CardCommand::CheckedBlock(std::span<const uint8_t> block) {
   m_link.checksum = 0;
   if (!comms::SendBlock(m_link, block)) return Failed("sending data");
+  m_written += block.size();
   return Word(static_cast<uint16_t>(m_link.checksum));
 }
 
@@ -89,8 +90,8 @@ base::Status CardCommand::ReceiveBlock(std::span<uint8_t> buffer) {
 }
 
 base::Status CardCommand::ReceiveStatus() {
-  const auto status = ReceiveWord();
-  if (!status) return status.Failure();
+  const auto status = comms::RecWordAfterWrite(m_link, m_written);
+  if (!status) return Failed("receiving a word");
   if ((*status & comms::STATUS_FAILED_MASK) != 0) {
     std::string hex;
     common::FormatHex(*status, 4, hex);

@@ -39,12 +39,17 @@ public:
   base::Status Word(uint16_t value);
   base::Status DWord(uint32_t value);
   // Clears the record's checksum, sends the block, then the checksum.
+  // The status word that follows is waited for as long as the block may
+  // take to be stored (comms::RecWordAfterWrite).
   base::Status CheckedBlock(std::span<const uint8_t> block);
 
   base::Result<uint8_t> ReceiveByte();
   base::Result<uint16_t> ReceiveWord();
   // Fills `buffer`, then takes the word that follows a block.
   base::Status ReceiveBlock(std::span<uint8_t> buffer);
+  // The command stores `bytes` that an earlier command sent (a card write
+  // ended): its status word is waited for as long as they may take.
+  void Stores(uint64_t bytes) { m_written += bytes; }
   // A status word; a non-zero high byte is a Refused error.
   base::Status ReceiveStatus();
 
@@ -56,6 +61,7 @@ private:
 
   comms::LinkRecord& m_link;
   std::string_view m_what;
+  uint64_t m_written = 0; // bytes of the blocks sent, which the status word answers
 };
 
 } // namespace cardvault

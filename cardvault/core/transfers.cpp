@@ -230,6 +230,7 @@ base::Status CardSession::UploadCard(uint8_t slot, std::span<const uint8_t> imag
     if (auto s = write.ReceiveStatus(); !s) return s;
     CardCommand end(m_link, "end card write");
     if (auto s = end.Start(comms::CMD_END_CARD_WRITE, slot); !s) return s;
+    end.Stores(image.size());
     return end.ReceiveStatus();
   };
   return Track(transfer());

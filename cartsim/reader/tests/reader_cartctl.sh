@@ -3,7 +3,8 @@
 # and on the same image as a card file: the same output, the same files
 # written, the same card at the end. Over every real card image in
 # CARDS_DIR; slot 1 holds a card file in both runs, for card copy.
-# Then a save read at the real baud rate under a short time-out, a device
+# Then a save read at the real baud rate under a short time-out, a save and
+# a whole card written at that rate under the default time-out, a device
 # that is not a reader, and a reader that stops answering half way: a
 # message naming the device, no file written.
 # Usage: reader_cartctl.sh CARDREADERSIM CARTCTL CARDS_DIR
@@ -117,6 +118,26 @@ stop
 "$cartctl" --port builtin --card0 "$folder/slow.mcr" card get 4 "$folder/fast.mcs" >"$folder/out" 2>"$folder/err" ||
   fail "the same save from the card file: $(cat "$folder/err")"
 cmp -s "$folder/slow.mcs" "$folder/fast.mcs" || fail "the save read at the reader's pace differs"
+
+# At the real baud rate a ten-block save and a whole card are written
+# frame by frame, each read back, for far longer than the default time-out:
+# the status word that answers them is waited for as long as the data may
+# take, and the card ends as the same commands leave a card file.
+cp "$cards/castlevania-chronicles-usa.mcd" "$folder/slow.mcd"
+cp "$cards/castlevania-chronicles-usa.mcd" "$folder/fast.mcd"
+chmod u+w "$folder/slow.mcd" "$folder/fast.mcd"
+"$cartctl" --port builtin --card0 "$cards/diablo-japan.mcd" card get 0 "$folder/big.mcs" >"$folder/out" 2>"$folder/err" ||
+  fail "a ten-block save from a card file: $(cat "$folder/err")"
+"$cartctl" --port builtin --card0 "$folder/fast.mcd" card put "$folder/big.mcs" >"$folder/out" 2>"$folder/err" ||
+  fail "a ten-block save onto a card file: $(cat "$folder/err")"
+start "$folder/slow.mcd" --real-baud
+"$cartctl" --port builtin --card0 "$device" card put "$folder/big.mcs" >"$folder/out" 2>"$folder/err" ||
+  fail "a ten-block save written at the reader's pace: $(cat "$folder/err")"
+cmp -s "$folder/slow.mcd" "$folder/fast.mcd" || fail "the card after a save written at the reader's pace differs"
+"$cartctl" --port builtin --card0 "$device" card restore "$cards/memcardpro-MemoryCard2-2.mcd" >"$folder/out" 2>"$folder/err" ||
+  fail "a whole card restored at the reader's pace: $(cat "$folder/err")"
+stop
+cmp -s "$folder/slow.mcd" "$cards/memcardpro-MemoryCard2-2.mcd" || fail "the card restored at the reader's pace differs"
 
 # A device that is not a reader: a pseudo-terminal nobody answers on.
 cp "$cards/epsxe000.mcr" "$folder/card.mcr"
