@@ -2,25 +2,14 @@
 
 #include <algorithm>
 
+#include "cardreader/dexdrive_protocol.h"
+#include "cardreader/reader_messages.h"
+
 namespace cardreader {
 namespace {
 
 using base::Error;
 using base::ErrorCode;
-
-std::string Hex(uint8_t b) {
-  static const char digits[] = "0123456789ABCDEF";
-  return std::string("0x") + digits[b >> 4] + digits[b & 15];
-}
-
-std::string FrameName(uint16_t frame) { return "frame " + std::to_string(frame); }
-
-// The line's failure with the frame put after the device's name.
-base::Error OnFrame(const base::Error& error, const std::string& device, uint16_t frame) {
-  std::string message = error.Message();
-  if (message.rfind(device + ": ", 0) == 0) message.erase(0, device.size() + 2);
-  return Error(error.Code(), device + ": " + FrameName(frame) + ": " + message);
-}
 
 } // namespace
 
@@ -32,11 +21,22 @@ base::Result<ReaderClient> ReaderClient::Connect(const std::string& path, Reader
 
 base::Result<ReaderClient> ReaderClient::Connect(SerialPort port, ReaderTimeouts timeouts) {
   ReaderClient client(std::move(port), timeouts);
-  if (base::Status identified = client.Identify(); !identified) return identified.Failure();
-  return client;
+  base::Status identified = client.Identify();
+  if (identified) return client;
+  // A line that went away, or a reader that says too much, is no DexDrive.
+  if (identified.Failure().Code() != ErrorCode::Unsupported) return identified.Failure();
+  if (base::Status slower = client.m_port.SetBaud(DEX_BAUD); !slower) return slower.Failure();
+  base::Status dexdrive = client.StartDexDrive();
+  if (dexdrive) return client;
+  std::string also = dexdrive.Failure().Message();
+  if (also.rfind(client.Device() + ": ", 0) == 0) also.erase(0, client.Device().size() + 2);
+  return Error(ErrorCode::Unsupported, identified.Failure().Message() + "; " + also);
 }
 
 std::string ReaderClient::Description() const {
+  if (m_kind == ReaderKind::DexDrive)
+    return "DexDrive, firmware " + std::to_string(m_version >> 6) + "." + std::to_string((m_version >> 2) & 15) +
+           std::to_string(m_version & 3);
   return "card reader, firmware " + std::to_string(m_version >> 4) + "." + std::to_string(m_version & 15);
 }
 
@@ -68,6 +68,7 @@ base::Status ReaderClient::Identify() {
 }
 
 base::Result<Frame> ReaderClient::ReadOnce(uint16_t frame) {
+  if (m_kind == ReaderKind::DexDrive) return DexReadOnce(frame);
   ++m_frames_read;
   const uint8_t command[3] = {READER_READ_FRAME, static_cast<uint8_t>(frame >> 8), static_cast<uint8_t>(frame)};
   if (base::Status sent = m_port.Write(command, m_timeouts.byte); !sent) return OnFrame(sent.Failure(), m_port.Name(), frame);
@@ -97,6 +98,7 @@ base::Result<Frame> ReaderClient::ReadFrame(uint16_t frame) {
 }
 
 base::Status ReaderClient::WriteOnce(uint16_t frame, std::span<const uint8_t, READER_FRAME_SIZE> data) {
+  if (m_kind == ReaderKind::DexDrive) return DexWriteOnce(frame, data);
   ++m_frames_written;
   std::array<uint8_t, WRITE_EXCHANGE_BYTES - 1> command{};
   command[0] = READER_WRITE_FRAME;

@@ -1,11 +1,13 @@
 #pragma once
 
 // A card reader speaking the open readers' serial protocol
-// (reader_protocol.h): found by asking it, then one frame at a time.
+// (reader_protocol.h) or the DexDrive's (dexdrive_protocol.h): found by
+// asking it, then one frame at a time.
 //
 // Connect sends identify again and again until the reader answers or the
 // start-up deadline passes, since many boards reset when their port opens
-// and hear nothing until they are up. Every later exchange has a time-out
+// and hear nothing until they are up. When none answers, it tries the
+// DexDrive's start-up at that drive's speed. Every later exchange has a time-out
 // for the silence between bytes; a frame whose checksum or status is bad
 // is asked for again (`retries` more times) before it fails. Every failure
 // names the device and, for a frame, its number.
@@ -34,6 +36,8 @@ struct ReaderTimeouts {
   int retries = 2; // more tries of a bad frame
 };
 
+enum class ReaderKind { OpenReader, DexDrive };
+
 class ReaderClient {
 public:
   // Opens the device and asks what it is.
@@ -43,7 +47,8 @@ public:
 
   const std::string& Device() const { return m_port.Name(); }
   uint8_t Version() const { return m_version; }
-  // "card reader, firmware 0.7"
+  ReaderKind Kind() const { return m_kind; }
+  // "card reader, firmware 0.7", "DexDrive, firmware 1.12"
   std::string Description() const;
 
   base::Result<Frame> ReadFrame(uint16_t frame);
@@ -57,11 +62,17 @@ public:
 private:
   ReaderClient(SerialPort port, ReaderTimeouts timeouts) : m_port(std::move(port)), m_timeouts(timeouts) {}
   base::Status Identify();
+  // The DexDrive's side (dexdrive_exchange.cpp).
+  base::Status StartDexDrive();
+  base::Result<uint8_t> DexAnswerType(uint16_t frame);
+  base::Result<Frame> DexReadOnce(uint16_t frame);
+  base::Status DexWriteOnce(uint16_t frame, std::span<const uint8_t, READER_FRAME_SIZE> data);
   base::Result<Frame> ReadOnce(uint16_t frame);
   base::Status WriteOnce(uint16_t frame, std::span<const uint8_t, READER_FRAME_SIZE> data);
 
   SerialPort m_port;
   ReaderTimeouts m_timeouts;
+  ReaderKind m_kind = ReaderKind::OpenReader;
   uint8_t m_version = 0;
   size_t m_frames_read = 0;
   size_t m_frames_written = 0;

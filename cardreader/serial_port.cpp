@@ -93,6 +93,17 @@ base::Result<SerialPort> SerialPort::Adopt(int fd, std::string name, unsigned ba
   return port;
 }
 
+base::Status SerialPort::SetBaud(unsigned baud) {
+  termios tio{};
+  if (::tcgetattr(m_fd, &tio) != 0)
+    return Error(ErrorCode::Io, m_name + ": cannot read line settings: " + std::strerror(errno));
+  ::cfsetispeed(&tio, SpeedOf(baud));
+  ::cfsetospeed(&tio, SpeedOf(baud));
+  if (::tcsetattr(m_fd, TCSANOW, &tio) != 0)
+    return Error(ErrorCode::Io, m_name + ": cannot set the line's speed: " + std::strerror(errno));
+  return {};
+}
+
 base::Status SerialPort::Write(std::span<const uint8_t> bytes, Clock::duration timeout) {
   size_t done = 0;
   auto deadline = Clock::now() + timeout;

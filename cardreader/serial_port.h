@@ -31,6 +31,8 @@ public:
   static base::Result<SerialPort> Adopt(int fd, std::string name, unsigned baud);
 
   const std::string& Name() const { return m_name; }
+  // Changes the line's speed (a reader of another kind is tried).
+  base::Status SetBaud(unsigned baud);
   bool IsOpen() const { return m_fd >= 0; }
 
   base::Status Write(std::span<const uint8_t> bytes, Clock::duration timeout);

@@ -25,7 +25,9 @@ constexpr const char* USAGE =
     "  --bad-sector N     frame N answers \"bad sector\"\n"
     "  --unwritable N     writes of frame N are answered good but not kept\n"
     "  --silent-after K   stop answering once K bytes were sent\n"
-    "  --real-baud        take the time 115,200 baud takes, both ways\n"
+    "  --dexdrive         answer as a DexDrive (38,400 baud) in place of an\n"
+    "                     open reader (115,200 baud)\n"
+    "  --real-baud        take the time the reader's baud rate takes, both ways\n"
     "  --in-memory        never write IMAGE\n";
 
 std::atomic<bool> s_stop{false};
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
     if (arg == "--help") {
       std::fputs(USAGE, stdout);
       return 0;
+    } else if (arg == "--dexdrive") {
+      faults.dexdrive = true;
     } else if (arg == "--real-baud") {
       faults.real_baud = true;
     } else if (arg == "--in-memory") {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/card_geometry.h"
+#include "cardreader/dexdrive_protocol.h"
 #include "cardreader/reader_protocol.h"
 
 namespace cartsim {
@@ -22,7 +23,10 @@ using base::Error;
 using base::ErrorCode;
 
 constexpr uint8_t SIMULATED_VERSION = 0x07;
-constexpr auto BYTE_TIME = std::chrono::nanoseconds(1'000'000'000LL * 10 / READER_BAUD);
+
+std::chrono::nanoseconds ByteTime(bool dexdrive) {
+  return std::chrono::nanoseconds(1'000'000'000LL * 10 / (dexdrive ? DEX_BAUD : READER_BAUD));
+}
 
 } // namespace
 
@@ -62,7 +66,7 @@ ReaderSimulator::~ReaderSimulator() {
 void ReaderSimulator::Pace(size_t bytes) {
   if (!m_faults.real_baud) return;
   const auto now = std::chrono::steady_clock::now();
-  m_line_free = std::max(m_line_free, now) + BYTE_TIME * static_cast<long>(bytes);
+  m_line_free = std::max(m_line_free, now) + ByteTime(m_faults.dexdrive) * static_cast<long>(bytes);
 }
 
 void ReaderSimulator::Send(std::span<const uint8_t> bytes) {
@@ -85,7 +89,20 @@ void ReaderSimulator::Send(std::span<const uint8_t> bytes) {
   m_sent += bytes.size();
 }
 
+void ReaderSimulator::Keep(uint16_t frame, std::span<const uint8_t> data) {
+  std::copy(data.begin(), data.end(), m_image.begin() + frame * READER_FRAME_SIZE);
+  if (m_on_write) m_on_write(frame, std::span<const uint8_t>(m_image).subspan(frame * READER_FRAME_SIZE, READER_FRAME_SIZE));
+}
+
+// The frame's bytes and the checksum after them, spoiled when asked to.
+void ReaderSimulator::ReadFrameInto(uint16_t frame, std::span<uint8_t> out) const {
+  std::copy_n(m_image.begin() + frame * READER_FRAME_SIZE, READER_FRAME_SIZE, out.begin());
+  out[READER_FRAME_SIZE] = FrameExchangeChecksum(frame, out.first(READER_FRAME_SIZE));
+  if (frame == m_faults.bad_checksum_frame) out[READER_FRAME_SIZE] ^= 0x5A;
+}
+
 bool ReaderSimulator::Answer(std::vector<uint8_t>& in) {
+  if (m_faults.dexdrive) return AnswerDexDrive(in);
   if (in.empty()) return false;
   const uint8_t command = in[0];
   size_t used = 1;
@@ -98,9 +115,7 @@ bool ReaderSimulator::Answer(std::vector<uint8_t>& in) {
     const uint16_t frame = static_cast<uint16_t>(in[1] << 8 | in[2]);
     std::array<uint8_t, READER_FRAME_SIZE + 2> answer{};
     if (frame < base::CARD_FRAMES && frame != m_faults.bad_sector_frame) {
-      std::copy_n(m_image.begin() + frame * READER_FRAME_SIZE, READER_FRAME_SIZE, answer.begin());
-      answer[READER_FRAME_SIZE] = FrameExchangeChecksum(frame, std::span(answer).first<READER_FRAME_SIZE>());
-      if (frame == m_faults.bad_checksum_frame) answer[READER_FRAME_SIZE] ^= 0x5A;
+      ReadFrameInto(frame, answer);
       answer[READER_FRAME_SIZE + 1] = FRAME_GOOD;
     } else {
       answer[READER_FRAME_SIZE + 1] = FRAME_BAD_SECTOR;
@@ -118,10 +133,8 @@ bool ReaderSimulator::Answer(std::vector<uint8_t>& in) {
       status = FRAME_BAD_CHECKSUM;
     else if (frame >= base::CARD_FRAMES || frame == m_faults.bad_sector_frame)
       status = FRAME_BAD_SECTOR;
-    else if (frame != m_faults.unwritable_frame) {
-      std::copy(data.begin(), data.end(), m_image.begin() + frame * READER_FRAME_SIZE);
-      if (m_on_write) m_on_write(frame, std::span<const uint8_t>(m_image).subspan(frame * READER_FRAME_SIZE, READER_FRAME_SIZE));
-    }
+    else if (frame != m_faults.unwritable_frame)
+      Keep(frame, data);
     Send(std::array<uint8_t, 1>{status});
     break;
   }

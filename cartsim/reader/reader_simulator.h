@@ -1,8 +1,9 @@
 #pragma once
 
 // A card reader on a pseudo-terminal, for tests and demonstrations: it
-// answers as the open readers do (cardreader/reader_protocol.h) over a
-// card image held in memory, with faults on request.
+// answers as the open readers do (cardreader/reader_protocol.h), or as a
+// DexDrive (cardreader/dexdrive_protocol.h), over a card image held in
+// memory, with faults on request.
 //
 // The simulator keeps its own end of the terminal open, so a program may
 // open and close the device path as often as it likes while it serves.
@@ -26,7 +27,8 @@ struct ReaderFaults {
   std::optional<uint16_t> bad_sector_frame;   // reads and writes of it answer "bad sector"
   std::optional<uint16_t> unwritable_frame;   // writes of it are taken and answered good, but not kept
   std::optional<size_t> silent_after;         // no answer once this many bytes were sent
-  bool real_baud = false;                     // bytes both ways take their time at 115,200 baud
+  bool real_baud = false;                     // bytes both ways take their time at the reader's baud rate
+  bool dexdrive = false;                      // a DexDrive (38,400 baud) in place of an open reader
 };
 
 class ReaderSimulator {
@@ -54,6 +56,10 @@ private:
   // Consumes whole commands from the front of `in`; false when more bytes
   // are needed.
   bool Answer(std::vector<uint8_t>& in);
+  // The same as a DexDrive (dexdrive_answers.cpp).
+  bool AnswerDexDrive(std::vector<uint8_t>& in);
+  void ReadFrameInto(uint16_t frame, std::span<uint8_t> out) const;
+  void Keep(uint16_t frame, std::span<const uint8_t> data);
   void Send(std::span<const uint8_t> bytes);
   void Pace(size_t bytes);
 
@@ -66,6 +72,7 @@ private:
   std::atomic<bool> m_stop{false};
   size_t m_sent = 0;
   std::chrono::steady_clock::time_point m_line_free;
+  bool m_dex_started = false;
 };
 
 } // namespace cartsim

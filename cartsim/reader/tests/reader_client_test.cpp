@@ -67,40 +67,64 @@ std::span<const uint8_t, 128> FrameOf(const std::vector<uint8_t>& image, size_t 
   return std::span<const uint8_t>(image).subspan(frame * 128).first<128>();
 }
 
+ReaderFaults AsDexDrive(ReaderFaults faults = {}) {
+  faults.dexdrive = true;
+  return faults;
+}
+
+// Both kinds of reader, found by asking: the open reader answers identify,
+// the DexDrive its start-up at its own speed.
+struct Kind {
+  const char* name;
+  ReaderFaults faults;
+  const char* description;
+};
+const Kind KINDS[] = {
+    {"open reader", {}, "card reader, firmware 0.7"},
+    {"DexDrive", AsDexDrive(), "DexDrive, firmware 1.12"},
+};
+
 TEST(ReaderClient, IdentifiesTheReaderAndReadsFrames) {
-  Served served;
-  auto client = ReaderClient::Connect(served.Path(), Quick());
-  ASSERT_TRUE(client.Ok()) << client.Failure().Message();
-  EXPECT_EQ(client->Description(), "card reader, firmware 0.7");
-  const auto image = PatternImage();
-  for (uint16_t frame : {0, 1, 63, 64, 1023}) {
-    auto got = client->ReadFrame(frame);
-    ASSERT_TRUE(got.Ok()) << "frame " << frame << ": " << got.Failure().Message();
-    EXPECT_TRUE(std::equal(got->begin(), got->end(), FrameOf(image, frame).begin())) << "frame " << frame;
+  for (const Kind& kind : KINDS) {
+    Served served(kind.faults);
+    auto client = ReaderClient::Connect(served.Path(), Quick());
+    ASSERT_TRUE(client.Ok()) << kind.name << ": " << client.Failure().Message();
+    EXPECT_EQ(client->Description(), kind.description);
+    const auto image = PatternImage();
+    for (uint16_t frame : {0, 1, 63, 64, 255, 256, 1023}) {
+      auto got = client->ReadFrame(frame);
+      ASSERT_TRUE(got.Ok()) << kind.name << ": frame " << frame << ": " << got.Failure().Message();
+      EXPECT_TRUE(std::equal(got->begin(), got->end(), FrameOf(image, frame).begin()))
+          << kind.name << ": frame " << frame;
+    }
   }
 }
 
 TEST(ReaderCard, DumpReadsEveryFrameOnceAndWritesGoThroughWithReadBack) {
-  Served served;
-  auto client = ReaderClient::Connect(served.Path(), Quick());
-  ASSERT_TRUE(client.Ok()) << client.Failure().Message();
-  ReaderCard card(std::move(*client));
-  ASSERT_TRUE(card.ReadFrame(5).Ok());
-  size_t last_progress = 0;
-  auto dump = card.Dump([&](size_t done, size_t) { last_progress = done; });
-  ASSERT_TRUE(dump.Ok()) << dump.Failure().Message();
-  EXPECT_EQ(*dump, PatternImage());
-  EXPECT_EQ(card.Client().FramesRead(), base::CARD_FRAMES) << "frame 5 came from the cache";
-  EXPECT_EQ(last_progress, base::CARD_FRAMES);
-  ASSERT_TRUE(card.Dump().Ok());
-  EXPECT_EQ(card.Client().FramesRead(), base::CARD_FRAMES) << "a second dump reads nothing";
+  for (const Kind& kind : KINDS) {
+    Served served(kind.faults);
+    auto client = ReaderClient::Connect(served.Path(), Quick());
+    ASSERT_TRUE(client.Ok()) << kind.name << ": " << client.Failure().Message();
+    ReaderCard card(std::move(*client));
+    ASSERT_TRUE(card.ReadFrame(5).Ok()) << kind.name;
+    size_t last_progress = 0;
+    auto dump = card.Dump([&](size_t done, size_t) { last_progress = done; });
+    ASSERT_TRUE(dump.Ok()) << kind.name << ": " << dump.Failure().Message();
+    EXPECT_EQ(*dump, PatternImage()) << kind.name;
+    EXPECT_EQ(card.Client().FramesRead(), base::CARD_FRAMES) << kind.name << ": frame 5 came from the cache";
+    EXPECT_EQ(last_progress, base::CARD_FRAMES) << kind.name;
+    ASSERT_TRUE(card.Dump().Ok()) << kind.name;
+    EXPECT_EQ(card.Client().FramesRead(), base::CARD_FRAMES) << kind.name << ": a second dump reads nothing";
 
-  auto changed = *dump;
-  changed[3 * 128 + 9] ^= 0xFF;
-  changed[700 * 128] ^= 0x01;
-  ASSERT_TRUE(card.WriteChanged(changed).Ok());
-  EXPECT_EQ(card.Client().FramesWritten(), 2u);
-  EXPECT_EQ(served.Finish(), changed);
+    auto changed = *dump;
+    changed[3 * 128 + 9] ^= 0xFF;
+    changed[700 * 128] ^= 0x01;
+    changed[0x1FF * 128 + 5] ^= 0x80; // both frame bytes, reversed, count
+    const auto written = card.WriteChanged(changed);
+    ASSERT_TRUE(written.Ok()) << kind.name << ": " << written.Failure().Message();
+    EXPECT_EQ(card.Client().FramesWritten(), 3u) << kind.name;
+    EXPECT_EQ(served.Finish(), changed) << kind.name;
+  }
 }
 
 // A wrong or missing answer fails with the device and the frame named,
@@ -120,12 +144,19 @@ TEST(ReaderCard, FaultsFailTheFrameWithTheDeviceNamed) {
   unwritable.unwritable_frame = 17;
   ReaderFaults silent;
   silent.silent_after = 6 + 1 + 16 * 130 + 50; // identify, version, 16 frames, then a part of frame 16
+  ReaderFaults dex_silent = AsDexDrive();
+  dex_silent.silent_after = 9 + 4 + 16 * 133 + 50; // identity, wake, 16 frames, then a part of frame 16
   const Row rows[] = {
       {"wrong checksum", checksum, false, "frame 17: wrong checksum"},
       {"bad sector on read", sector, false, "frame 17: bad sector"},
       {"bad sector on write", sector, true, "frame 17: bad sector"},
       {"write not kept", unwritable, true, "frame 17 does not read back as written"},
       {"stops in the middle", silent, false, "frame 16: no answer (time-out after"},
+      {"DexDrive: wrong checksum", AsDexDrive(checksum), false, "frame 17: wrong checksum"},
+      {"DexDrive: no card on read", AsDexDrive(sector), false, "frame 17: no card in the DexDrive"},
+      {"DexDrive: write refused", AsDexDrive(sector), true, "frame 17: the DexDrive refused it"},
+      {"DexDrive: write not kept", AsDexDrive(unwritable), true, "frame 17 does not read back as written"},
+      {"DexDrive: stops in the middle", dex_silent, false, "frame 16: no answer (time-out after"},
   };
   for (const Row& row : rows) {
     Served served(row.faults);
@@ -194,6 +225,8 @@ TEST(ReaderClient, WhatIsNotAReaderIsSaidSoNamingTheDevice) {
       {"garbage", {'H', 'E', 'L', 'L', 'O', '!', '\r', '\n'}, "not a card reader"},
       {"unknown command", {0xE0}, "no answer to identify"},
       {"too much", {'M', 'C', 'D', 'I', 'N', 'O', 0x07, 0x00}, "answers more than a card reader does"},
+      {"silent to both", {}, "no answer to the DexDrive start-up"},
+      {"another console's DexDrive", {'I', 'A', 'I', 0x40, 0x00, 'N', '6', '4', 0x40}, "model \"N64\""},
   };
   for (const Row& row : rows) {
     FakeDevice device(row.reply);
