@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <thread>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -37,6 +38,7 @@ namespace {
 constexpr char DIALOG_TITLE[] = "Setting Port";
 constexpr char READERS_TEXT[] = "USB card readers (a device path as a slot's card file):";
 constexpr char DETECT_TEXT[] = "Detect";
+constexpr char DETECTING_TEXT[] = "Asking each device what answers on it...";
 constexpr char NO_DEVICES_TEXT[] = "No serial devices (/dev/ttyACM*, /dev/ttyUSB*) found.";
 constexpr char CARD_FILES_TEXT[] = "Card files of the built-in cartridge (empty: the demo card):";
 constexpr char BROWSE_TEXT[] = "Browse...";
@@ -47,6 +49,11 @@ const std::string DAMAGE_TEXT =
 // Widgets carry object names so that tests and accessibility tools find them.
 class PortDialog final : public QDialog {
 public:
+  // A Detect still asking is waited for: its answer goes to this window.
+  ~PortDialog() override {
+    if (m_detecting.joinable()) m_detecting.join();
+  }
+
   // `damage`: why the settings file could not be used, when it could not.
   PortDialog(const PortSettings& current, const std::optional<base::Error>& damage,
              platform::Interactions& interactions, QWidget* owner)
@@ -187,6 +194,7 @@ private:
     row->addWidget(new QLabel(READERS_TEXT, box), 1);
     auto* detect = new QPushButton(DETECT_TEXT, box);
     detect->setObjectName("detect");
+    m_detect = detect;
     row->addWidget(detect);
     column->addLayout(row);
     m_readers = new QLabel(box);
@@ -202,6 +210,8 @@ private:
     return box;
   }
 
+  // Each silent device takes the readers' start-up time to give up on, so
+  // the asking runs on a worker; its answer is posted back to the label.
   void Detect() {
     std::vector<std::string> devices = m_devices;
     for (QLineEdit* field : m_card_files) {
@@ -213,14 +223,28 @@ private:
       m_readers->setText(NO_DEVICES_TEXT);
       return;
     }
-    QStringList lines;
-    for (const std::string& device : devices) {
-      std::string said = DescribeSerialDevice(device);
-      // The answer names the device already when nothing known answers.
-      if (said.rfind(device + ": ", 0) == 0) said.erase(0, device.size() + 2);
-      lines << QFile::decodeName(device.c_str()) + ": " + QString::fromStdString(said);
-    }
-    m_readers->setText(lines.join('\n'));
+    if (m_detecting.joinable()) return; // still asking
+    m_detect->setEnabled(false);
+    m_readers->setText(DETECTING_TEXT);
+    m_detecting = std::thread([this, devices = std::move(devices)] {
+      QStringList lines;
+      for (const std::string& device : devices) {
+        std::string said = DescribeSerialDevice(device);
+        // The answer names the device already when nothing known answers.
+        if (said.rfind(device + ": ", 0) == 0) said.erase(0, device.size() + 2);
+        lines << QFile::decodeName(device.c_str()) + ": " + QString::fromStdString(said);
+      }
+      // Runs on the window's thread, only while the label exists: the
+      // dialog joins this worker before its widgets go.
+      QMetaObject::invokeMethod(
+          m_readers,
+          [this, text = lines.join('\n')] {
+            if (m_detecting.joinable()) m_detecting.join();
+            m_readers->setText(text);
+            m_detect->setEnabled(true);
+          },
+          Qt::QueuedConnection);
+    });
   }
 
   // A card file that does not exist yet may be named: the card is made at
@@ -314,7 +338,9 @@ private:
   std::array<QLineEdit*, 2> m_card_files{};
   std::array<QPushButton*, 2> m_browse{};
   QLabel* m_readers = nullptr;
+  QPushButton* m_detect = nullptr;
   std::vector<std::string> m_devices;
+  std::thread m_detecting; // Detect's worker, while it asks
   platform::Interactions& m_interactions;
   uint32_t m_min_rate; // no field of its own: kept as the settings had it
   PortSettings m_saved;

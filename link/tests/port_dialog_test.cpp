@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -229,7 +230,7 @@ TEST_F(PortDialog, DetectSaysWhatAnswersOnEachDeviceAndAReaderIsSavedAsASlotsCar
   comms::LinkRecord link;
   ASSERT_TRUE(comms::ReadRegComms(link, 0));
   platform::ScriptedInteractions ui;
-  QString before, after;
+  QString before, asking, after;
   WhenShown(
       [&](QDialog& d) {
         auto* readers = d.findChild<QLabel*>("readers");
@@ -237,7 +238,14 @@ TEST_F(PortDialog, DetectSaysWhatAnswersOnEachDeviceAndAReaderIsSavedAsASlotsCar
         before = readers->text();
         d.findChild<QLineEdit*>("card0")->setText(QString::fromStdString(sim->Path()));
         d.findChild<QLineEdit*>("card1")->setText(QString::fromStdString(silent->Path()));
-        d.findChild<QPushButton*>("detect")->click();
+        auto* detect = d.findChild<QPushButton*>("detect");
+        detect->click();
+        // The window goes on while the devices are asked; the answer comes
+        // back to the label.
+        asking = readers->text();
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!detect->isEnabled() && std::chrono::steady_clock::now() < guard)
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         after = readers->text();
         d.findChild<QLineEdit*>("card1")->clear();
       },
@@ -249,6 +257,7 @@ TEST_F(PortDialog, DetectSaysWhatAnswersOnEachDeviceAndAReaderIsSavedAsASlotsCar
   serving_silent.join();
 
   EXPECT_FALSE(before.isEmpty()) << "the devices present, or that there are none";
+  EXPECT_EQ(asking.toStdString(), "Asking each device what answers on it...");
   EXPECT_TRUE(after.contains(QString::fromStdString(sim->Path() + ": card reader, firmware 0.7")))
       << after.toStdString();
   EXPECT_TRUE(after.contains(QString::fromStdString(silent->Path() + ": no answer to identify")))
