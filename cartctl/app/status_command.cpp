@@ -4,6 +4,7 @@
 // damaged, where and why. Its report goes to standard output.
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -93,10 +94,14 @@ int RunStatus(Context& context) {
     else
       line += *flag ? ", PocketStation: yes" : ", PocketStation: no";
     // The built-in cartridge keeps the card of a slot in the file the user
-    // named: say which, so that the user knows what a change will rewrite.
+    // named, or in the card reader on the serial device named: say which,
+    // so that the user knows what a change will rewrite.
     const comms::PortSettings settings = comms::CurrentPortSettings(link);
-    if (settings.transport == comms::Transport::BuiltIn && !settings.card_paths[slot].empty())
-      line += ", card file " + settings.card_paths[slot];
+    if (settings.transport == comms::Transport::BuiltIn && !settings.card_paths[slot].empty()) {
+      std::error_code ignored;
+      const bool device = std::filesystem::is_character_file(settings.card_paths[slot], ignored);
+      line += (device ? ", card reader " : ", card file ") + settings.card_paths[slot];
+    }
     std::printf("slot %u: %s\n", slot, line.c_str());
     if (query_lost) return 1;
   }

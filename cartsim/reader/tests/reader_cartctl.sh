@@ -2,7 +2,7 @@
 # Every card command of cartctl on a card in a (simulated) USB card reader
 # and on the same image as a card file: the same output, the same files
 # written, the same card at the end. Over every real card image in
-# CARDS_DIR; slot 1 holds a card file in both runs, for card copy.
+# CARDS_DIR (and a few through a DexDrive); slot 1 holds a card file in both runs, for card copy.
 # Then a save read at the real baud rate under a short time-out, a save and
 # a whole card written at that rate under the default time-out, a device
 # that is not a reader, and a reader that stops answering half way: a
@@ -76,10 +76,11 @@ script() {
   run "$kind" card dump after.mcr
 }
 
-restore=$folder/restore.mcr
-count=0
-for image in "$cards"/*.mcd "$cards"/*.mcr; do
-  count=$((count + 1))
+# compare IMAGE SIMULATOR-OPTIONS...: the script on IMAGE as a card file and
+# in the simulated reader; the same outputs, files and card at the end.
+compare() {
+  image=$1
+  shift
   name=$(basename "$image")
   rm -rf "$folder/file" "$folder/reader"
   mkdir -p "$folder/file" "$folder/reader"
@@ -90,21 +91,32 @@ for image in "$cards"/*.mcd "$cards"/*.mcr; do
   for other in "$cards"/*.mcr; do [ "$other" != "$image" ] && cp "$other" "$restore"; done
   chmod u+w "$restore"
   script file
-  start "$folder/reader/card.mcd"
+  start "$folder/reader/card.mcd" "$@"
   script reader
   stop
-  cmp -s "$folder/file/card.mcd" "$folder/reader/card.mcd" || fail "$name: the cards differ at the end"
+  cmp -s "$folder/file/card.mcd" "$folder/reader/card.mcd" || fail "$name $*: the cards differ at the end"
   for f in $(cd "$folder/file" && ls); do
     [ "$f" = card.mcd ] && continue
     cmp -s "$folder/file/$f" "$folder/reader/$f" || {
       echo "file:"; cat "$folder/file/$f"; echo "reader:"; cat "$folder/reader/$f"
-      fail "$name: $f differs between the card file and the reader"
+      fail "$name $*: $f differs between the card file and the reader"
     }
   done
-  [ -f "$folder/reader/dump.mcr" ] || fail "$name: no dump from the reader"
-  grep -qv '^0$' "$folder/file/status.3" && fail "$name: card get failed: $(cat "$folder/file/err.3")"
+  [ -f "$folder/reader/dump.mcr" ] || fail "$name $*: no dump from the reader"
+  grep -qv '^0$' "$folder/file/status.3" && fail "$name $*: card get failed: $(cat "$folder/file/err.3")"
+}
+
+restore=$folder/restore.mcr
+count=0
+for image in "$cards"/*.mcd "$cards"/*.mcr; do
+  count=$((count + 1))
+  compare "$image"
 done
 [ $count -eq 9 ] || fail "expected the nine real cards, found $count"
+# The same through a DexDrive, on a few of them.
+for image in "$cards/epsxe000.mcr" "$cards/m1-japanese.mcd"; do
+  compare "$image" --dexdrive
+done
 
 # At the real baud rate a save takes longer to read than a short time-out
 # of silence: it moves frame by frame as the reader reads it, never silent
@@ -134,6 +146,10 @@ start "$folder/slow.mcd" --real-baud
 "$cartctl" --port builtin --card0 "$device" card put "$folder/big.mcs" >"$folder/out" 2>"$folder/err" ||
   fail "a ten-block save written at the reader's pace: $(cat "$folder/err")"
 cmp -s "$folder/slow.mcd" "$folder/fast.mcd" || fail "the card after a save written at the reader's pace differs"
+# status names the slot's card as a card reader, not a card file.
+"$cartctl" --port builtin --card0 "$device" status >"$folder/out" 2>"$folder/err" ||
+  fail "status with a card reader: $(cat "$folder/err")"
+grep -q "^slot 0: .*, card reader $device\$" "$folder/out" || fail "status names the card reader: $(cat "$folder/out")"
 "$cartctl" --port builtin --card0 "$device" card restore "$cards/memcardpro-MemoryCard2-2.mcd" >"$folder/out" 2>"$folder/err" ||
   fail "a whole card restored at the reader's pace: $(cat "$folder/err")"
 stop
