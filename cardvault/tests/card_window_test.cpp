@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include <QApplication>
 #include <QMenu>
@@ -20,6 +21,7 @@
 
 #include "cardvault/app/window_ids.h"
 #include "cardvault/tests/settle_window.h"
+#include "cartsim/reader/reader_simulator.h"
 #include "common/menu_items.h"
 #include "link/tests/settings_folder.h"
 #include "platform/application.h"
@@ -227,6 +229,71 @@ TEST_F(CardWindowTest, DownloadsWriteTheFilesAndSayDone) {
   m_ui.QueueFile(std::nullopt);
   Run(CMD_DOWNLOAD_CARD);
   EXPECT_EQ(m_rig->rig.link.busy.load(), 0u);
+}
+
+// What the window does to a card in a USB card reader (here the simulated
+// reader on a pseudo-terminal) it does to the same image as a card file:
+// the same listing, the same files downloaded, and the same card after a
+// delete and an upload.
+TEST_F(CardWindowTest, ACardInAReaderIsManagedLikeTheSameCardFile) {
+  for (const char* card : {"diablo-japan.mcd", "m1-japanese.mcd"}) {
+    struct Outcome {
+      std::vector<QString> listed;
+      std::vector<uint8_t> save, card_before, card_after;
+      std::vector<std::string> messages;
+    };
+    const auto manage = [&](const cartsim::ConsoleOptions& options) {
+      Outcome outcome;
+      TempFolder folder;
+      Open(options);
+      for (int row = 0; row < m_window->List()->topLevelItemCount(); ++row)
+        for (int column = 0; column < 3; ++column) outcome.listed.push_back(Column(row, column));
+      Select(1);
+      m_ui.QueueFile(folder.Path("one.sav"));
+      Run(CMD_DOWNLOAD_FILE);
+      outcome.messages.push_back(Message().toStdString());
+      m_ui.QueueFile(folder.Path("before.mcr"));
+      Run(CMD_DOWNLOAD_CARD);
+      Select(0);
+      m_ui.QueueAnswer(Answer::Ok);
+      Run(CMD_DELETE_FILE);
+      m_ui.QueueFile(folder.Path("one.sav"));
+      m_ui.QueueAnswer(Answer::Ok); // the save of that name is replaced
+      Run(CMD_UPLOAD_FILE);
+      outcome.messages.push_back(Message().toStdString());
+      m_ui.QueueFile(folder.Path("after.mcr"));
+      Run(CMD_DOWNLOAD_CARD);
+      outcome.save = ReadBack(folder.Path("one.sav"));
+      outcome.card_before = ReadBack(folder.Path("before.mcr"));
+      outcome.card_after = ReadBack(folder.Path("after.mcr"));
+      m_window.reset();
+      m_rig.reset();
+      return outcome;
+    };
+    const Outcome file = manage(test::CardsInSlots(card));
+
+    auto created = cartsim::ReaderSimulator::Create(ReadBack(test::RealCard(card)));
+    ASSERT_TRUE(created) << created.Failure().Message();
+    std::unique_ptr<cartsim::ReaderSimulator> reader = std::move(*created);
+    std::thread serving([&] { reader->Serve(); });
+    cartsim::ConsoleOptions options = test::CardsInSlots(card);
+    options.card_paths[0] = reader->Path();
+    options.cards_in_memory = false; // written through to the reader
+    const Outcome through_reader = manage(options);
+    reader->Stop();
+    serving.join();
+
+    EXPECT_FALSE(file.listed.empty()) << card;
+    EXPECT_EQ(through_reader.listed, file.listed) << card;
+    EXPECT_EQ(through_reader.messages, file.messages) << card;
+    EXPECT_FALSE(file.save.empty()) << card;
+    EXPECT_EQ(through_reader.save, file.save) << card;
+    EXPECT_EQ(through_reader.card_before, file.card_before) << card;
+    EXPECT_EQ(through_reader.card_after, file.card_after) << card;
+    EXPECT_NE(file.card_after, file.card_before) << card;
+    // The reader's card itself holds the change.
+    EXPECT_EQ(reader->Image(), file.card_after) << card;
+  }
 }
 
 TEST_F(CardWindowTest, AFailedWriteIsAMessageBoxNeverDone) {
