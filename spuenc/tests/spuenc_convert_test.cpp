@@ -1,6 +1,7 @@
 // Runs the real spuenc binary on the switches beyond the plain WAV file:
 // -o, -C with -r, loops from the file or -p, and -S with -I.
 
+#include "program_fixture.h"
 #include "wav_fixture.h"
 
 #include "base/byte_io.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+using spuenc_test::RunResult;
+
 namespace fs = std::filesystem;
 using spuenc_test::MakeWav;
 using spuenc_test::Put32;
@@ -23,44 +26,11 @@ using spuenc_test::WavFields;
 constexpr size_t BLOCK = adpcm::BLOCK_BYTES;
 constexpr int SAMPLES = adpcm::SAMPLES_PER_BLOCK;
 
-struct RunResult {
-  int status; // the process exit status, 0..255
-  std::string output;
-};
-
-class SpuencConvert : public ::testing::Test {
+class SpuencConvert : public spuenc_test::ProgramTest {
 protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("spuenc_convert_" + std::to_string(::getpid()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  RunResult Run(const std::string& command_line) {
-    const std::string command = "cd '" + m_dir.string() + "' && " + command_line + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WEXITSTATUS(status), output};
-  }
-  RunResult Spuenc(const std::string& args) { return Run("'" SPUENC_BINARY "' " + args); }
+  RunResult Run(const std::string& command_line) { return Shell(command_line); }
   // Makes a file with sox (without dither); the test cannot go on without it.
   void Sox(const std::string& args) { ASSERT_EQ(Run("sox -D " + args).status, 0) << args; }
-
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    ASSERT_TRUE(base::WriteFileAtomically((m_dir / name).string(), bytes));
-  }
-  std::vector<uint8_t> Read(const std::string& name) {
-    auto bytes = base::ReadWholeFile((m_dir / name).string(), 1 << 28);
-    return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
-  }
-  bool Exists(const std::string& name) { return fs::exists(m_dir / name); }
-
-  fs::path m_dir;
 };
 
 std::vector<int16_t> Decode(std::span<const uint8_t> blocks) {

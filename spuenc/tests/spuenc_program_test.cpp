@@ -1,5 +1,6 @@
 // Runs the real spuenc binary: statuses, messages and the files it writes.
 
+#include "program_fixture.h"
 #include "wav_fixture.h"
 
 #include "base/byte_io.h"
@@ -16,45 +17,15 @@
 
 namespace {
 
+using spuenc_test::RunResult;
+
 namespace fs = std::filesystem;
 using spuenc_test::MakeWav;
 using spuenc_test::WavFields;
 
-struct RunResult {
-  int status; // the process exit status, 0..255
-  std::string output;
-};
-
-class SpuencProgram : public ::testing::Test {
+class SpuencProgram : public spuenc_test::ProgramTest {
 protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("spuenc_program_" + std::to_string(::getpid()));
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  RunResult Run(const std::string& args) {
-    const std::string command = "cd '" + m_dir.string() + "' && '" SPUENC_BINARY "' " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WEXITSTATUS(status), output};
-  }
-
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    ASSERT_TRUE(base::WriteFileAtomically((m_dir / name).string(), bytes));
-  }
-  std::vector<uint8_t> Read(const std::string& name) {
-    auto bytes = base::ReadWholeFile((m_dir / name).string(), 1 << 28);
-    return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
-  }
-  bool Exists(const std::string& name) { return fs::exists(m_dir / name); }
-
-  fs::path m_dir;
+  RunResult Run(const std::string& args) { return Spuenc(args); }
 };
 
 WavFields Samples(int count) {
