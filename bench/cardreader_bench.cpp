@@ -23,6 +23,7 @@
 #include "cardreader/reader_protocol.h"
 #include "cardvault/core/card_session.h"
 #include "cartsim/card/card_service.h"
+#include "cartsim/card/tests/fifteen_saves.h"
 #include "cartsim/card/memory_card.h"
 #include "cartsim/reader/reader_simulator.h"
 #include "link/tests/link_rig.h"
@@ -30,20 +31,7 @@
 namespace cardvault {
 namespace {
 
-// 15 one-block saves, each with a header naming one icon frame.
-std::vector<uint8_t> FullCard() {
-  cartsim::MemoryCard card;
-  for (int i = 0; i < 15; ++i) {
-    const std::string name = "BESLES-000" + std::to_string(10 + i) + "BENCH";
-    std::vector<uint8_t> block(cartsim::CARD_BLOCK_SIZE, static_cast<uint8_t>(i));
-    block[0] = 'S';
-    block[1] = 'C';
-    block[2] = 0x11;
-    card.WriteFile(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()), block);
-  }
-  const auto bytes = card.Bytes();
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
+std::vector<uint8_t> FullCard() { return cartsim::test::FifteenSaveCard("BENCH"); }
 
 struct ServedReader {
   ServedReader() {

@@ -14,6 +14,7 @@
 
 #include "cardvault/core/card_session.h"
 #include "cartsim/card/card_service.h"
+#include "cartsim/card/tests/fifteen_saves.h"
 #include "link/tests/link_rig.h"
 
 namespace cardvault {
@@ -28,14 +29,7 @@ std::unique_ptr<linktest::Rig> FullCardRig(linktest::Way way) {
   std::lock_guard lock(rig->console->Mutex());
   auto* service = static_cast<cartsim::CardService*>(rig->console->Find(1));
   cartsim::MemoryCard& card = *service->Card(0);
-  for (int i = 0; i < 15; ++i) {
-    const std::string name = "BESLES-000" + std::to_string(10 + i) + "BENCH";
-    std::vector<uint8_t> block(cartsim::CARD_BLOCK_SIZE, static_cast<uint8_t>(i));
-    block[0] = 'S';
-    block[1] = 'C';
-    block[2] = 0x11;
-    card.WriteFile(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()), block);
-  }
+  cartsim::test::WriteFifteenSaves(card, "BENCH");
   return rig;
 }
 

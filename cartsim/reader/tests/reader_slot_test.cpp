@@ -4,6 +4,7 @@
 
 #include "cardreader/reader_client.h"
 #include "cartsim/card/card_service.h"
+#include "cartsim/card/tests/fifteen_saves.h"
 #include "cartsim/card/tests/scripted_port.h"
 #include "cartsim/reader/reader_simulator.h"
 
@@ -13,19 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::ScriptedPort;
 
-// 15 one-block saves, each with a header naming one icon frame.
-std::vector<uint8_t> FullCard() {
-  MemoryCard card;
-  for (int i = 0; i < 15; ++i) {
-    const std::string name = "BESLES-000" + std::to_string(10 + i) + "TEST";
-    std::vector<uint8_t> block(CARD_BLOCK_SIZE, static_cast<uint8_t>(i));
-    block[0] = 'S';
-    block[1] = 'C';
-    block[2] = 0x11;
-    card.WriteFile(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()), block);
-  }
-  return std::vector<uint8_t>(card.Bytes().begin(), card.Bytes().end());
-}
+std::vector<uint8_t> FullCard() { return cartsim::test::FifteenSaveCard("TEST"); }
 
 // The simulated reader on its own thread, and a card service whose slot 0
 // is the card in it.
