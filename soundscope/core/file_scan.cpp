@@ -1,6 +1,7 @@
 #include "soundscope/core/file_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -47,21 +48,52 @@ constexpr uint8_t HIGHEST_FLAG = 7;
 
 // How often the scan reports progress and looks at the cancel flag.
 constexpr uint64_t REPORT_BYTES = uint64_t{4} << 20;
+constexpr uint64_t QUAD = 4 * BLOCK;
 
 enum class BlockKind : uint8_t { Uniform, Invalid, Body, End };
 
+// First bytes with a filter 0-4 and a shift 0-12.
+constexpr std::array<bool, 256> VALID_HEAD = [] {
+  std::array<bool, 256> valid{};
+  for (int b = 0; b < 256; ++b) valid[b] = adpcm::BlockFilter(static_cast<uint8_t>(b)) < adpcm::FILTER_COUNT &&
+                                           adpcm::BlockShift(static_cast<uint8_t>(b)) <= adpcm::MAX_SHIFT;
+  return valid;
+}();
+
+// For a block whose flag byte is at most HIGHEST_FLAG.
 inline BlockKind Classify(const uint8_t* b) {
-  const uint8_t flag = b[1];
-  if (flag > HIGHEST_FLAG) return BlockKind::Invalid; // the common case in noise and text
-  uint64_t lo = 0;
-  uint64_t hi = 0;
-  std::memcpy(&lo, b, 8);
-  std::memcpy(&hi, b + 8, 8);
-  const uint64_t fill = uint64_t{b[0]} * 0x0101010101010101ULL;
-  if (lo == fill && hi == fill) return BlockKind::Uniform;
-  if (adpcm::BlockFilter(b[0]) >= adpcm::FILTER_COUNT || adpcm::BlockShift(b[0]) > adpcm::MAX_SHIFT)
-    return BlockKind::Invalid;
-  return (flag & adpcm::FLAG_END) ? BlockKind::End : BlockKind::Body;
+  // A uniform block has its first two bytes equal; in sample data they
+  // seldom are, so the sixteen-byte compare is mostly skipped.
+  if (b[0] == b[1]) [[unlikely]] {
+    uint64_t lo = 0;
+    uint64_t hi = 0;
+    std::memcpy(&lo, b, 8);
+    std::memcpy(&hi, b + 8, 8);
+    const uint64_t fill = uint64_t{b[0]} * 0x0101010101010101ULL;
+    if (lo == fill && hi == fill) return BlockKind::Uniform;
+  }
+  if (!VALID_HEAD[b[0]]) return BlockKind::Invalid;
+  return (b[1] & adpcm::FLAG_END) ? BlockKind::End : BlockKind::Body;
+}
+
+// Four blocks outside a sample that open none and hold no VAG header: each
+// has a flag byte above 7 (and is no "VA" of a header), or all 64 bytes are
+// zero. Branch-free within the test, so noise and text go by fast.
+inline bool SkipsQuad(const uint8_t* q) {
+  const auto skips = [](uint8_t flag) { return (flag > HIGHEST_FLAG) & (flag != 'A'); };
+  if (skips(q[1]) & skips(q[17]) & skips(q[33]) & skips(q[49])) return true;
+  uint64_t words[8];
+  std::memcpy(words, q, sizeof words);
+  return (words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0;
+}
+
+// Four blocks inside a sample that neither end it nor move its loop: flag 0
+// or 2, a valid first byte, and first two bytes apart (so not uniform).
+inline bool IsPlainQuad(const uint8_t* q) {
+  const auto plain = [](const uint8_t* b) {
+    return ((b[1] & ~adpcm::FLAG_REPEAT) == 0) & (b[0] != b[1]) & VALID_HEAD[b[0]];
+  };
+  return plain(q) & plain(q + 16) & plain(q + 32) & plain(q + 48);
 }
 
 // One stretch of data whose blocks line up: the whole of a plain file, or a
@@ -88,6 +120,16 @@ struct Stretch {
   }
 };
 
+// The run of ADPCM-looking blocks under way. Kept in a local of the scan
+// loop and handed to the slow paths by value, so the hot loop keeps it in
+// registers.
+struct Run {
+  bool open = false;
+  uint64_t start = 0;      // logical position of its first block
+  uint32_t blocks = 0;
+  int64_t loop_block = -1; // the last loop-start block, -1: none
+};
+
 class Scanner {
 public:
   Scanner(const ScanControl& control, uint64_t total, FileScanResult& result)
@@ -96,27 +138,36 @@ public:
   // Returns false when cancelled.
   bool Scan(const Stretch& s) {
     uint8_t scratch[BLOCK];
-    m_open = false;
+    Run run;
     m_header.reset();
     const uint64_t end = s.length / BLOCK * BLOCK;
-    uint64_t next_report = 0;
     for (uint64_t pos = 0; pos < end;) {
-      // Blocks up to the next report lie in one piece of a sector, or need
-      // the slow path; plain files take the fast loop.
+      // Plain files take the fast loop; sectors copy a block that crosses
+      // into the next sector.
       const uint64_t stop = std::min(end, pos + REPORT_BYTES);
       if (s.stride == 0) {
         const uint8_t* base = s.file + s.first_byte;
-        for (; pos < stop; pos += BLOCK) Step(s, pos, base + pos);
+        while (pos < stop) {
+          // Four blocks at a time where nothing can change: noise or text
+          // outside a sample, zeros outside a sample, plain blocks inside.
+          if (stop - pos >= QUAD) {
+            const uint8_t* q = base + pos;
+            if (!run.open ? SkipsQuad(q) : IsPlainQuad(q)) {
+              if (run.open) run.blocks += QUAD / BLOCK;
+              pos += QUAD;
+              continue;
+            }
+          }
+          run = Step(s, pos, base + pos, run);
+          pos += BLOCK;
+        }
       } else {
-        for (; pos < stop; pos += BLOCK) Step(s, pos, s.Block(pos, scratch));
+        for (; pos < stop; pos += BLOCK) run = Step(s, pos, s.Block(pos, scratch), run);
       }
-      if (pos >= next_report || pos == end) {
-        next_report = pos + REPORT_BYTES;
-        if (m_control.progress) m_control.progress(std::min(m_total, s.FileOffset(pos - 1) + 1), m_total);
-        if (m_control.cancel != nullptr && m_control.cancel->load(std::memory_order_relaxed)) return false;
-      }
+      if (m_control.progress) m_control.progress(std::min(m_total, s.FileOffset(pos - 1) + 1), m_total);
+      if (m_control.cancel != nullptr && m_control.cancel->load(std::memory_order_relaxed)) return false;
     }
-    Close(s, false);
+    if (run.open) Emit(s, run, false);
     return true;
   }
 
@@ -128,47 +179,49 @@ private:
     std::string name;
   };
 
-  void Step(const Stretch& s, uint64_t pos, const uint8_t* b) {
-    switch (Classify(b)) {
-    case BlockKind::Uniform: Close(s, false); return;
-    case BlockKind::Invalid:
-      Close(s, false);
-      if (b[0] == 'V' && b[1] == 'A') NoteHeader(s, pos);
-      return;
-    case BlockKind::Body:
-      if (!m_open) Open(pos);
-      if (b[1] & adpcm::FLAG_LOOP_START) m_loop_block = m_blocks;
-      ++m_blocks;
-      return;
-    case BlockKind::End:
-      if (!m_open) Open(pos);
-      ++m_blocks;
-      Close(s, true);
-      return;
+  // Outside a sample most blocks are noise, text or zeros: the tests that
+  // turn them away come first and cost a compare or two.
+  [[gnu::always_inline]] inline Run Step(const Stretch& s, uint64_t pos, const uint8_t* b, Run run) {
+    const uint8_t flag = b[1];
+    if (flag > HIGHEST_FLAG) [[likely]] {
+      if (run.open) [[unlikely]] Emit(s, run, false);
+      if (b[0] == 'V' && flag == 'A') [[unlikely]] NoteHeader(s, pos);
+      run.open = false;
+      return run;
     }
+    const BlockKind kind = Classify(b);
+    if (kind == BlockKind::Uniform || kind == BlockKind::Invalid) {
+      if (run.open) [[unlikely]] Emit(s, run, false);
+      run.open = false;
+      return run;
+    }
+    if (!run.open) {
+      run.open = true;
+      run.start = pos;
+      run.blocks = 0;
+      run.loop_block = -1;
+    }
+    if ((flag & adpcm::FLAG_LOOP_START) && kind == BlockKind::Body) run.loop_block = run.blocks;
+    ++run.blocks;
+    if (kind == BlockKind::End) {
+      Emit(s, run, true);
+      run.open = false;
+    }
+    return run;
   }
 
-  void Open(uint64_t pos) {
-    m_open = true;
-    m_start = pos;
-    m_blocks = 0;
-    m_loop_block.reset();
-  }
-
-  void Close(const Stretch& s, bool ended) {
-    if (!m_open) return;
-    m_open = false;
-    if (m_blocks < (ended ? MIN_SAMPLE_BLOCKS : UNTERMINATED_MIN_BLOCKS)) return;
+  [[gnu::noinline]] void Emit(const Stretch& s, Run run, bool ended) {
+    if (run.blocks < (ended ? MIN_SAMPLE_BLOCKS : UNTERMINATED_MIN_BLOCKS)) return;
     FoundSample sample;
     sample.origin = SampleOrigin::File;
-    sample.offset = s.FileOffset(m_start);
-    sample.blocks = m_blocks;
+    sample.offset = s.FileOffset(run.start);
+    sample.blocks = run.blocks;
     sample.has_end_block = ended;
-    if (ended && m_loop_block) {
-      sample.loop_start = *m_loop_block * adpcm::SAMPLES_PER_BLOCK;
-      sample.loop_end = m_blocks * adpcm::SAMPLES_PER_BLOCK;
+    if (ended && run.loop_block >= 0) {
+      sample.loop_start = static_cast<uint32_t>(run.loop_block) * adpcm::SAMPLES_PER_BLOCK;
+      sample.loop_end = run.blocks * adpcm::SAMPLES_PER_BLOCK;
     }
-    if (m_header && m_start >= m_header->data_begin && m_start < m_header->data_end) {
+    if (m_header && run.start >= m_header->data_begin && run.start < m_header->data_end) {
       sample.rate = m_header->rate;
       sample.name = m_header->name;
     }
@@ -176,7 +229,7 @@ private:
   }
 
   // A VAG header starts here: the samples in its data take its rate.
-  void NoteHeader(const Stretch& s, uint64_t pos) {
+  [[gnu::noinline]] void NoteHeader(const Stretch& s, uint64_t pos) {
     if (s.length - pos < VAG_HEADER_SIZE) return;
     uint8_t bytes[VAG_HEADER_SIZE];
     for (size_t i = 0; i < VAG_HEADER_SIZE; i += BLOCK) {
@@ -191,10 +244,6 @@ private:
   const ScanControl& m_control;
   uint64_t m_total;
   FileScanResult& m_result;
-  bool m_open = false;
-  uint64_t m_start = 0;
-  uint32_t m_blocks = 0;
-  std::optional<uint32_t> m_loop_block;
   std::optional<Header> m_header;
 };
 
