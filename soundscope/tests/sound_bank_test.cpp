@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "base/byte_io.h"
+#include "soundscope/core/memory_samples.h"
 #include "soundscope/core/sample_file.h"
+#include "soundscope/tests/sound_image.h"
 #include "soundscope/tests/sample_fixtures.h"
 
 namespace soundscope {
@@ -165,6 +167,28 @@ TEST_F(Bank, BrokenBanks) {
   ASSERT_FALSE(alone);
   EXPECT_EQ(alone.Failure().Code(), base::ErrorCode::NotFound) << alone.Failure().Message();
   EXPECT_NE(alone.Failure().Message().find("alone.vb"), std::string::npos) << alone.Failure().Message();
+}
+
+// Sound memory's samples in the same records: offset, blocks, end block and
+// loop as the sound memory scan and the decoder see them.
+TEST(MemorySamples, SameRecordsAsFiles) {
+  test::SoundImage image;
+  image.Sample(0x1000, 8).Blocks(0x2000, {0, 0, 6, 2, 2, 2, 3}).Sample(0x7FF00, 16);
+  const auto samples = SoundMemorySamples(image.Bytes());
+  ASSERT_EQ(samples.size(), 3u);
+  EXPECT_EQ(samples[0].offset, 0x1000u);
+  EXPECT_EQ(samples[0].blocks, 8u);
+  EXPECT_FALSE(samples[0].loop_start);
+  EXPECT_EQ(samples[1].offset, 0x2000u);
+  EXPECT_EQ(samples[1].loop_start, 2u * 28);
+  EXPECT_EQ(samples[1].loop_end, 7u * 28);
+  EXPECT_EQ(samples[2].blocks, 16u);
+  EXPECT_TRUE(samples[2].has_end_block); // its end block is the last of sound memory
+  for (const FoundSample& s : samples) {
+    EXPECT_EQ(s.origin, SampleOrigin::SoundMemory);
+    EXPECT_EQ(OriginText(s), "sound memory");
+    EXPECT_FALSE(s.rate);
+  }
 }
 
 } // namespace
