@@ -221,6 +221,26 @@ TEST(FileScan, NoiseMakesNoSample) {
   EXPECT_TRUE(result.samples.empty());
 }
 
+// A block of noise that happens to pass as ADPCM, just before the zero
+// block in front of a sample, stays out of it: zeros lie between samples.
+TEST(FileScan, ZerosSeparateSamples) {
+  std::vector<uint8_t> file(16, 0x35);
+  file[0] = 0x2C; // filter 2, shift 12, flag 0: a plausible block
+  file[1] = 0x00;
+  file.resize(32, 0); // the zero block
+  for (int i = 0; i < 8; ++i) {
+    std::vector<uint8_t> b(16, static_cast<uint8_t>(0x40 + i));
+    b[0] = 0x1B;
+    b[1] = i == 7 ? 0x01 : 0x00;
+    file.insert(file.end(), b.begin(), b.end());
+  }
+  file.resize(file.size() + 64, 0);
+  const FileScanResult result = ScanFileBytes(file);
+  ASSERT_EQ(result.samples.size(), 1u);
+  EXPECT_EQ(result.samples[0].offset, 32u);
+  EXPECT_EQ(result.samples[0].blocks, 8u);
+}
+
 class BadInput : public ::testing::Test {
 protected:
   void SetUp() override {
