@@ -51,10 +51,12 @@ void SamplePlayer::Restart(uint32_t rate) {
 
 void SamplePlayer::Stop() { m_device.Pause(); }
 
-void SamplePlayer::Shutdown() {
+void SamplePlayer::Halt() {
   CloseDevice();
   for (platform::WaveHeader& header : m_headers) m_device.Unprepare(header);
 }
+
+void SamplePlayer::Shutdown() { Halt(); }
 
 void SamplePlayer::Queue(platform::WaveHeader& header, const Segment& segment) {
   header.data = reinterpret_cast<const uint8_t*>(m_pcm.data()) + segment.offset;

@@ -34,6 +34,9 @@ public:
   void Restart(uint32_t rate);
   // Halts output at once; the next Restart starts afresh.
   void Stop();
+  // Stops and closes the device and takes every buffer back: afterwards
+  // nothing reads the play buffer, so a new sample may be decoded into it.
+  void Halt();
   // Resets and closes the device for good (the window closes).
   void Shutdown();
 

@@ -245,6 +245,9 @@ int SoundWindow::SelectedRow() const {
 void SoundWindow::PlaySelected() {
   const int row = SelectedRow();
   if (row < 0) return;
+  // The device may still be playing the play buffer: it stops before the
+  // next sample is decoded into it.
+  m_player.Halt();
   const DecodedSample decoded = DecodeSample(m_memory, m_table[static_cast<size_t>(row)], m_pcm);
   m_player.SetSample(decoded.samples, decoded.loop_start);
   m_player.Restart(m_rate);

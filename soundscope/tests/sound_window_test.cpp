@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include <QListWidget>
@@ -52,11 +54,85 @@ void WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The recording device with a watch on the PCM it has been given: a buffer
+// that is queued, while output runs, must keep the bytes it had when it was
+// written. Every call into the device and every step of play looks.
+class WatchedSoundDevice final : public platform::SoundDevice {
+public:
+  explicit WatchedSoundDevice(platform::RecordingSoundDevice& device) : m_device(device) {}
+
+  size_t Play(size_t samples) {
+    Look();
+    return m_device.Play(samples);
+  }
+  // How many times a queued buffer was found changed under the running device.
+  int Overwrites() const { return m_overwrites; }
+
+  platform::SoundResult Open(uint32_t rate, DoneHandler on_done) override {
+    Look();
+    return m_device.Open(rate, std::move(on_done));
+  }
+  platform::SoundResult Prepare(platform::WaveHeader& header) override {
+    Look();
+    return m_device.Prepare(header);
+  }
+  platform::SoundResult Unprepare(platform::WaveHeader& header) override {
+    Look();
+    return m_device.Unprepare(header);
+  }
+  platform::SoundResult Write(platform::WaveHeader& header) override {
+    Look();
+    const platform::SoundResult result = m_device.Write(header);
+    if (result == platform::SoundResult::Ok) m_written[&header].assign(header.data, header.data + header.length);
+    return result;
+  }
+  void Pause() override {
+    Look();
+    m_device.Pause();
+  }
+  void Restart() override {
+    Look();
+    m_device.Restart();
+  }
+  void Reset() override {
+    Look();
+    m_device.Reset();
+  }
+  platform::SoundResult Close() override {
+    Look();
+    return m_device.Close();
+  }
+  bool IsOpen() const override { return m_device.IsOpen(); }
+  uint32_t Session() const override { return m_device.Session(); }
+
+private:
+  void Look() {
+    for (auto it = m_written.begin(); it != m_written.end();) {
+      const platform::WaveHeader& header = *it->first;
+      if (!header.queued) {
+        it = m_written.erase(it);
+        continue;
+      }
+      const bool running = m_device.IsOpen() && !m_device.IsPaused();
+      if (running && !std::equal(it->second.begin(), it->second.end(), header.data)) {
+        ++m_overwrites;
+        ADD_FAILURE() << "a queued buffer was overwritten while the device played it";
+        it->second.assign(header.data, header.data + header.length);
+      }
+      ++it;
+    }
+  }
+
+  platform::RecordingSoundDevice& m_device;
+  std::map<const platform::WaveHeader*, std::vector<uint8_t>> m_written;
+  int m_overwrites = 0;
+};
+
 class SoundscopeWindow : public window_test::CartridgeWindowTest<SoundWindow> {
 public:
   void Open(const cartsim::ConsoleOptions& options) override {
     Attach(options, 500);
-    m_window = std::make_unique<SoundWindow>(Link(), m_ui, m_sound, "");
+    m_window = std::make_unique<SoundWindow>(Link(), m_ui, m_watched, "");
   }
 
   // Starts "Load from PS" and waits for its end and its report.
@@ -89,7 +165,7 @@ public:
   void PlayFor(size_t samples, size_t step = 997) {
     while (samples > 0) {
       const size_t now = std::min(samples, step);
-      if (m_sound.Play(now) == 0) break;
+      if (m_watched.Play(now) == 0) break;
       samples -= now;
       platform::ProcessPendingEvents();
     }
@@ -112,6 +188,7 @@ public:
 
   // The base closes the window in TearDown, before this goes.
   platform::RecordingSoundDevice m_sound;
+  WatchedSoundDevice m_watched{m_sound};
 };
 
 TEST_F(SoundscopeWindow, StartsEmptyAtFullPitch) {
@@ -262,6 +339,25 @@ TEST_F(SoundscopeWindow, PlayingANewSampleStopsTheOldOne) {
   // One-shot: exactly once, nothing of the first sample after it.
   EXPECT_EQ(m_sound.Played(), second);
   EXPECT_EQ(m_sound.QueuedCount(), 0u);
+}
+
+// The next sample is decoded into the play buffer only once the device has
+// stopped reading it: the buffers under way keep their bytes to the end.
+TEST_F(SoundscopeWindow, NextSampleIsNotDecodedUnderThePlayingDevice) {
+  LoadFromPs();
+  const std::vector<int16_t> second = Decoded(m_window->SampleTable()[1]);
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    m_window->List()->setCurrentRow(0);
+    QTest::keyClick(m_window->List(), Qt::Key_Return);
+    PlayFor(500); // well inside the first buffer
+    ASSERT_GT(m_sound.QueuedCount(), 0u);
+    m_window->List()->setCurrentRow(1);
+    m_sound.ClearPlayed();
+    QTest::keyClick(m_window->List(), key);
+    EXPECT_EQ(m_watched.Overwrites(), 0) << key;
+    PlayFor(second.size());
+    EXPECT_EQ(m_sound.Played(), second) << key;
+  }
 }
 
 TEST_F(SoundscopeWindow, RateZeroPlaysNothingAndBreaksNothing) {
