@@ -10,7 +10,6 @@
 #include <map>
 #include <thread>
 
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
@@ -28,6 +27,8 @@
 #include "platform/menu_commands.h"
 #include "platform/recording_sound_device.h"
 #include "platform/scripted_interactions.h"
+#include "soundscope/app/sample_list.h"
+#include "soundscope/app/waveform_view.h"
 #include "soundscope/app/window_ids.h"
 #include "soundscope/core/console_load.h"
 #include "soundscope/core/sample_decoder.h"
@@ -156,7 +157,7 @@ public:
 
   QStringList ListLines() const {
     QStringList lines;
-    for (int i = 0; i < m_window->List()->count(); ++i) lines << m_window->List()->item(i)->text();
+    for (int i = 0; i < m_window->List()->Count(); ++i) lines << m_window->List()->Line(i)->text(0);
     return lines;
   }
 
@@ -192,7 +193,7 @@ public:
 };
 
 TEST_F(SoundscopeWindow, StartsEmptyAtFullPitch) {
-  EXPECT_EQ(m_window->List()->count(), 0);
+  EXPECT_EQ(m_window->List()->Count(), 0);
   EXPECT_EQ(m_window->Slider()->value(), 4096);
   EXPECT_EQ(m_window->Slider()->maximum(), 4096);
   EXPECT_EQ(m_window->Status()->Text(0), "44100Hz");
@@ -228,7 +229,7 @@ TEST_F(SoundscopeWindow, ProposesTheCommandLineNameExceptForWav) {
   m_window->Command(CMD_SAVE_WAV);
   EXPECT_EQ(m_ui.Shown().back().request.proposed_name, "");
   // A cancelled load changes nothing and still rebuilds nothing.
-  EXPECT_EQ(m_window->List()->count(), 0);
+  EXPECT_EQ(m_window->List()->Count(), 0);
 }
 
 TEST_F(SoundscopeWindow, LoadsTheDemoSamplesFromTheBuiltInCartridge) {
@@ -238,7 +239,7 @@ TEST_F(SoundscopeWindow, LoadsTheDemoSamplesFromTheBuiltInCartridge) {
   QStringList expected;
   for (const auto& sample : demo) expected << QString::fromStdString(SampleName(sample.offset));
   EXPECT_EQ(ListLines(), expected);
-  EXPECT_EQ(m_window->List()->currentRow(), 0);
+  EXPECT_EQ(m_window->List()->CurrentRow(), 0);
   EXPECT_EQ(m_window->Status()->Flags(1), platform::STATUS_NO_BORDERS);
   EXPECT_EQ(m_window->Status()->Text(1), "");
   EXPECT_EQ(StateOnOpening(CMD_SAVE_VAG), 0u);
@@ -332,7 +333,7 @@ TEST_F(SoundscopeWindow, PlayingANewSampleStopsTheOldOne) {
   const std::vector<int16_t> second = Decoded(m_window->SampleTable()[1]);
   QTest::keyClick(m_window->List(), Qt::Key_Return);
   PlayFor(1000);
-  m_window->List()->setCurrentRow(1);
+  m_window->List()->SelectRow(1);
   m_sound.ClearPlayed();
   QTest::keyClick(m_window->List(), Qt::Key_Return);
   PlayFor(second.size() + 5000);
@@ -347,11 +348,11 @@ TEST_F(SoundscopeWindow, NextSampleIsNotDecodedUnderThePlayingDevice) {
   LoadFromPs();
   const std::vector<int16_t> second = Decoded(m_window->SampleTable()[1]);
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
-    m_window->List()->setCurrentRow(0);
+    m_window->List()->SelectRow(0);
     QTest::keyClick(m_window->List(), Qt::Key_Return);
     PlayFor(500); // well inside the first buffer
     ASSERT_GT(m_sound.QueuedCount(), 0u);
-    m_window->List()->setCurrentRow(1);
+    m_window->List()->SelectRow(1);
     m_sound.ClearPlayed();
     QTest::keyClick(m_window->List(), key);
     EXPECT_EQ(m_watched.Overwrites(), 0) << key;
@@ -394,7 +395,7 @@ TEST_F(SoundscopeWindow, FirmwareAndServiceAnswersAreShownOnce) {
     m_ui.QueueAnswer(Answer::Ok);
     LoadFromPs();
     EXPECT_EQ(m_ui.BoxTexts(), std::vector<std::string>{row.box}) << row.name;
-    EXPECT_EQ(m_window->List()->count(), 0) << row.name;
+    EXPECT_EQ(m_window->List()->Count(), 0) << row.name;
     // The marker is free again: a new load runs (and succeeds once the fault is gone).
     {
       std::lock_guard lock(Console().Mutex());
@@ -402,7 +403,7 @@ TEST_F(SoundscopeWindow, FirmwareAndServiceAnswersAreShownOnce) {
       Console().SetServiceState(SOUND_SERVICE, cartsim::ServiceState::Available);
     }
     LoadFromPs();
-    EXPECT_EQ(m_window->List()->count(), 4) << row.name;
+    EXPECT_EQ(m_window->List()->Count(), 4) << row.name;
   }
 }
 
@@ -421,7 +422,7 @@ TEST_F(SoundscopeWindow, ProgressBarWhileLoadingAndASecondLoadIsIgnored) {
   // Meanwhile a second "Load from PS" does nothing; the first goes on.
   m_window->Command(CMD_LOAD_PS);
   LoadFromPs();
-  EXPECT_EQ(m_window->List()->count(), 4);
+  EXPECT_EQ(m_window->List()->Count(), 4);
   EXPECT_EQ(m_window->Status()->Flags(1), platform::STATUS_NO_BORDERS);
   EXPECT_TRUE(m_ui.Shown().empty());
 }
@@ -439,7 +440,7 @@ TEST_F(SoundscopeWindow, WorksAgainstACartsimServer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       for (int i = 0; i < 3; ++i) platform::ProcessPendingEvents();
-      EXPECT_EQ(window.List()->count(), 4) << linktest::WayName(way);
+      EXPECT_EQ(window.List()->Count(), 4) << linktest::WayName(way);
       QTest::keyClick(window.List(), Qt::Key_Return);
       EXPECT_EQ(m_sound.QueuedCount(), 2u);
     }
@@ -463,14 +464,14 @@ TEST_F(SoundscopeWindow, DroppedLinkKeepsSoundMemoryAndList) {
   comms::SetCommsPort(Link());
   LoadFromPs();
   EXPECT_EQ(m_window->SoundMemory(), before);
-  EXPECT_EQ(m_window->List()->count(), 4);
+  EXPECT_EQ(m_window->List()->Count(), 4);
   EXPECT_TRUE(m_ui.Shown().empty());
 }
 
 TEST_F(SoundscopeWindow, SavesWavAtTheRateOfTheMomentAndReportsFailures) {
   LoadFromPs();
   const std::vector<int16_t> pcm = Decoded(m_window->SampleTable()[1]);
-  m_window->List()->setCurrentRow(1);
+  m_window->List()->SelectRow(1);
   QTest::keyClick(m_window->List(), Qt::Key_Return);
   QTest::keyClick(m_window->List(), Qt::Key_2);
 
@@ -511,7 +512,7 @@ TEST_F(SoundscopeWindow, SbdRoundTripAndBadFiles) {
   EXPECT_EQ(ReadAll(sbd), m_window->SoundMemory());
 
   // The selected sample's blocks as a VAG file.
-  m_window->List()->setCurrentRow(2);
+  m_window->List()->SelectRow(2);
   m_ui.QueueFile((m_dir / "two.VAG").string());
   m_window->Command(CMD_SAVE_VAG);
   const auto vag = SampleVagBytes(m_window->SoundMemory(), m_window->SampleTable()[2]);
@@ -529,7 +530,7 @@ TEST_F(SoundscopeWindow, SbdRoundTripAndBadFiles) {
   m_ui.QueueFile(sbd.string());
   m_window->Command(CMD_LOAD_SBD);
   EXPECT_EQ(ListLines(), lines);
-  EXPECT_EQ(m_window->List()->currentRow(), 0);
+  EXPECT_EQ(m_window->List()->CurrentRow(), 0);
 
   // A file of the wrong size: a box naming both sizes; memory and list stay.
   const fs::path short_file = m_dir / "short.SBD";
@@ -541,7 +542,7 @@ TEST_F(SoundscopeWindow, SbdRoundTripAndBadFiles) {
   EXPECT_NE(m_ui.Shown().back().text.find("524288"), std::string::npos);
   EXPECT_NE(m_ui.Shown().back().text.find("524287"), std::string::npos);
   EXPECT_EQ(ListLines(), lines);
-  EXPECT_EQ(m_window->List()->currentRow(), 0);
+  EXPECT_EQ(m_window->List()->CurrentRow(), 0);
 }
 
 TEST_F(SoundscopeWindow, SaveAllSamplesWritesEverySampleTwice) {
