@@ -12,6 +12,7 @@ namespace {
 
 constexpr int INDEX_ROLE = Qt::UserRole;
 constexpr int SORT_ROLE = Qt::UserRole + 1;
+constexpr int COLUMN_GAP = 14; // pixels
 
 // Compares the sort keys of a column: numbers as numbers, texts as texts.
 class SampleLine final : public QTreeWidgetItem {
@@ -92,7 +93,11 @@ void SampleList::Fill(std::span<const FoundSample> samples, uint32_t slider_rate
   }
   addTopLevelItems(lines);
   setSortingEnabled(true);
-  for (int column = 0; column + 1 < COLUMN_COUNT; ++column) resizeColumnToContents(column);
+  // Each column fits its widest text, with room to breathe.
+  for (int column = 0; column + 1 < COLUMN_COUNT; ++column) {
+    resizeColumnToContents(column);
+    setColumnWidth(column, columnWidth(column) + COLUMN_GAP);
+  }
   if (Count() > 0) setCurrentItem(Line(0));
 }
 
