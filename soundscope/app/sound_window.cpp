@@ -362,13 +362,14 @@ void SoundWindow::PlaySelected() {
   const DecodedSample decoded = DecodeSample(blocks.Value(), 0, m_pcm);
   m_player.SetSample(decoded.samples, decoded.loop_start);
   m_played = row;
+  m_played_sample = sample;
   m_played_values = decoded.samples;
   m_played_loop = decoded.loop_start;
   RestartPlayback();
 }
 
 void SoundWindow::RestartPlayback() {
-  m_played_rate = m_played >= 0 ? PlayRate(m_samples[static_cast<size_t>(m_played)]) : m_rate;
+  m_played_rate = m_played_sample ? PlayRate(*m_played_sample) : m_rate;
   const PlayStart start = m_player.Restart(m_played_rate);
   m_wave->SetPosition(std::nullopt);
   m_position_timer.stop();
@@ -376,11 +377,11 @@ void SoundWindow::RestartPlayback() {
     SetNote(std::string(messages::NO_SOUND_DEVICE));
     return;
   }
-  if (start == PlayStart::Silent || m_played < 0 || m_player.PcmBytes() == 0) {
+  if (start == PlayStart::Silent || !m_played_sample || m_player.PcmBytes() == 0) {
     SetNote("");
     return;
   }
-  const FoundSample& sample = m_samples[static_cast<size_t>(m_played)];
+  const FoundSample& sample = *m_played_sample;
   SetNote(std::string(messages::PLAYING) + SampleName(static_cast<uint32_t>(sample.offset)) +
           (sample.origin == SampleOrigin::Bank ? " (" + OriginText(sample) + ")" : std::string()) +
           std::string(messages::PLAYING_AT) + RateText(m_played_rate));
@@ -400,7 +401,7 @@ void SoundWindow::StopPlayback() {
   m_player.Stop();
   m_position_timer.stop();
   m_wave->SetPosition(std::nullopt);
-  if (m_played >= 0) SetNote(std::string(messages::STOPPED));
+  if (m_played_sample) SetNote(std::string(messages::STOPPED));
 }
 
 void SoundWindow::OnPlaybackEnded() {
@@ -503,9 +504,8 @@ void SoundWindow::RefreshList() {
 }
 
 void SoundWindow::ShowSamples() {
-  m_player.Halt();
+  // What plays goes on; its line is gone with the old list.
   m_played = -1;
-  m_position_timer.stop();
   m_list->Fill(m_samples, m_rate);
   ShowSelectedWaveform();
 }
@@ -577,10 +577,7 @@ void SoundWindow::SaveWav() {
   const uint32_t pcm_bytes = m_player.PcmBytes();
   if (pcm_bytes == 0) return;
   // A sample with a rate of its own keeps it; others take the slider's.
-  const FoundSample* played =
-      m_played >= 0 && static_cast<size_t>(m_played) < m_samples.size() ? &m_samples[static_cast<size_t>(m_played)]
-                                                                          : nullptr;
-  const uint32_t rate = played && played->rate ? *played->rate : m_rate;
+  const uint32_t rate = m_played_sample && m_played_sample->rate ? *m_played_sample->rate : m_rate;
   if (rate == 0) {
     ShowMessage(std::string(messages::NO_RATE));
     return;

@@ -141,8 +141,10 @@ private:
   std::vector<FoundSample> m_samples; // what the list shows; its lines keep their index here
   std::shared_ptr<SampleFile> m_file; // the file the samples came from; none: sound memory
   std::vector<int16_t> m_pcm;    // the play buffer
-  // The sample in the play buffer: its index, values, loop start and rate.
+  // The sample in the play buffer: its line's index (-1 once the list has
+  // changed), the sample, its values, loop start and rate.
   int m_played = -1;
+  std::optional<FoundSample> m_played_sample;
   size_t m_played_values = 0;
   std::optional<size_t> m_played_loop;
   uint32_t m_played_rate = 0;
