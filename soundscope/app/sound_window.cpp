@@ -8,8 +8,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSlider>
@@ -417,8 +417,7 @@ void SoundWindow::MovePlayPosition() {
     m_wave->SetPosition(std::nullopt);
     return;
   }
-  size_t position =
-      static_cast<size_t>(static_cast<double>(m_play_clock.elapsed()) * m_played_rate / 1000.0);
+  size_t position = static_cast<size_t>(static_cast<double>(m_play_clock.elapsed()) * m_played_rate / 1000.0);
   if (position >= m_played_values) {
     if (!m_played_loop || m_player.IgnoreLoop() || *m_played_loop >= m_played_values) {
       m_wave->SetPosition(std::nullopt);
@@ -583,7 +582,8 @@ void SoundWindow::SaveWav() {
     return;
   }
   const auto pcm = std::span<const int16_t>(m_pcm).first(pcm_bytes / PCM_BYTES_PER_SAMPLE);
-  if (base::Status saved = SaveBytes(m_path, BuildWavFile(pcm, rate)); !saved) ReportSaveFailure(saved.Failure());
+  if (base::Status saved = SaveBytes(m_path, BuildWavFile(pcm, rate)); !saved)
+    ReportSaveFailure(saved.Failure());
 }
 
 void SoundWindow::SaveVag(bool header) {
@@ -596,7 +596,8 @@ void SoundWindow::SaveVag(bool header) {
     return;
   }
   const std::string_view title = header ? messages::TITLE_SAVE_VAG_HEADER : messages::TITLE_SAVE_VAG;
-  if (!common::ChooseFileName(m_ui, this, title, "", nullptr, m_path, "VAG", common::CHOOSE_ASK_OVERWRITE, true))
+  if (!common::ChooseFileName(m_ui, this, title, "", nullptr, m_path, "VAG", common::CHOOSE_ASK_OVERWRITE,
+                              true))
     return;
   base::Result<std::vector<uint8_t>> blocks = Blocks(sample);
   if (!blocks) {
@@ -605,7 +606,8 @@ void SoundWindow::SaveVag(bool header) {
   }
   // The header names the sample as its file does, else by the file's name.
   const std::vector<uint8_t> bytes =
-      header ? BuildHeaderedVag(blocks.Value(), rate, sample.name.empty() ? spuenc::VagName(m_path) : sample.name)
+      header ? BuildHeaderedVag(blocks.Value(), rate,
+                                sample.name.empty() ? spuenc::VagName(m_path) : sample.name)
              : std::move(blocks).Value();
   if (base::Status saved = SaveBytes(m_path, bytes); !saved) ReportSaveFailure(saved.Failure());
 }
@@ -657,8 +659,9 @@ void SoundWindow::SaveAll(bool header) {
     }
     const uint32_t rate = sample.rate.value_or(m_rate);
     const std::string stem = SampleStem(sample);
-    const std::vector<uint8_t> vag = header ? BuildHeaderedVag(blocks.Value(), rate, sample.name.empty() ? stem : sample.name)
-                                            : blocks.Value();
+    const std::vector<uint8_t> vag =
+        header ? BuildHeaderedVag(blocks.Value(), rate, sample.name.empty() ? stem : sample.name)
+               : blocks.Value();
     if (base::Status saved = SaveBytes(prefix + stem + ".VAG", vag); !saved) {
       ReportSaveFailure(saved.Failure());
       return;

@@ -136,11 +136,11 @@ private:
   platform::Interactions& m_ui;
   std::function<void()> m_on_closed;
 
-  std::vector<uint8_t> m_memory; // sound memory, replaced whole by a load
-  std::vector<uint32_t> m_table; // sound memory's sample starts (empty for a file)
+  std::vector<uint8_t> m_memory;      // sound memory, replaced whole by a load
+  std::vector<uint32_t> m_table;      // sound memory's sample starts (empty for a file)
   std::vector<FoundSample> m_samples; // what the list shows; its lines keep their index here
   std::shared_ptr<SampleFile> m_file; // the file the samples came from; none: sound memory
-  std::vector<int16_t> m_pcm;    // the play buffer
+  std::vector<int16_t> m_pcm;         // the play buffer
   // The sample in the play buffer: its line's index (-1 once the list has
   // changed), the sample, its values, loop start and rate.
   int m_played = -1;
@@ -148,7 +148,7 @@ private:
   size_t m_played_values = 0;
   std::optional<size_t> m_played_loop;
   uint32_t m_played_rate = 0;
-  std::string m_path;            // the shared file name of every chooser
+  std::string m_path; // the shared file name of every chooser
   uint32_t m_rate;
 
   QMenuBar* m_menus = nullptr;

@@ -16,9 +16,7 @@ const QColor POSITION(200, 0, 0);
 
 } // namespace
 
-WaveformView::WaveformView(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+WaveformView::WaveformView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void WaveformView::SetSample(std::vector<int16_t> values, std::optional<size_t> loop_start) {
   m_values = std::move(values);
@@ -64,11 +62,13 @@ void WaveformView::paintEvent(QPaintEvent*) {
     const double scale = (h / 2 - 1) / 32768.0;
     for (int x = 0; x < w; ++x) {
       const size_t first = static_cast<size_t>(x * per_column);
-      const size_t end = std::max(first + 1, std::min(m_values.size(), static_cast<size_t>((x + 1) * per_column)));
+      const size_t end =
+          std::max(first + 1, std::min(m_values.size(), static_cast<size_t>((x + 1) * per_column)));
       if (first >= m_values.size()) break;
       const auto [low, high] = std::minmax_element(m_values.begin() + static_cast<long>(first),
                                                    m_values.begin() + static_cast<long>(end));
-      painter.drawLine(x, middle - static_cast<int>(*high * scale), x, middle - static_cast<int>(*low * scale));
+      painter.drawLine(x, middle - static_cast<int>(*high * scale), x,
+                       middle - static_cast<int>(*low * scale));
     }
   }
   if (m_position) {
