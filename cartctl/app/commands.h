@@ -13,6 +13,9 @@ namespace cartctl {
 int RunStatus(Context& context);
 int RunCardCommand(Context& context);
 int RunSoundCommand(Context& context);
+// `sound scan` and `sound get --from`: files only, no link (UsesOnlyFiles).
+bool UsesOnlyFiles(const Invocation& invocation);
+int RunSoundFileCommand(Context& context);
 int RunFrameCommand(Context& context);
 int RunPocketCommand(Context& context);
 

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     std::fputs(text.c_str(), stdout);
     return EXIT_DONE;
   }
+  // A file's samples need no cartridge: neither the port settings nor the link.
+  if (UsesOnlyFiles(context.invocation)) return RunSoundFileCommand(context);
   if (const base::Status set_up = SetUpLink(context); !set_up) return Fail(context, set_up.Failure());
   const std::string group = context.invocation.command->name;
   int status = EXIT_DONE;

@@ -32,6 +32,8 @@ constexpr const char* DETAILS =
     "Transfers draw a progress bar on standard error when it is a terminal. Listings and\n"
     "data go to standard output, messages to standard error. Control bytes in save names\n"
     "and titles show as \\xNN there (--json keeps them, escaped as JSON).\n"
+    "`sound scan` and `sound get --from` read only the file and never use the link; with\n"
+    "--from, OFFSET is a start as `sound scan` prints it.\n"
     "\n"
     "exit status:\n"
     "  0  done\n"
@@ -54,7 +56,10 @@ std::string CommandLine(const CommandForm& c) {
       size_t end = flags.find(' ', pos);
       if (end == std::string::npos) end = flags.size();
       std::string flag = flags.substr(pos, end - pos);
-      if (flag.back() == '=') flag = flag.substr(0, flag.size() - 1) + " X,Y,W,H";
+      if (flag.back() == '=') {
+        flag.pop_back();
+        flag += flag == "--rect" ? " X,Y,W,H" : flag == "--rate" ? " HZ" : " FILE";
+      }
       out += " [" + flag + "]";
       pos = end + 1;
     }

@@ -27,10 +27,16 @@ constexpr CommandForm COMMANDS[] = {
      1},
     {"sound dump", "FILE", 1, 1, "", "the whole sound memory into an SBD file (524288 bytes)", 0},
     {"sound list", "", 0, 0, "--json", "the ADPCM samples found in sound memory: offset, bytes, loop"},
-    {"sound get", "OFFSET FILE", 2, 2, "--force",
+    {"sound get", "OFFSET FILE", 2, 2, "--force --from= --rate= --header",
      "the sample at OFFSET (hex) as .vag (its blocks) or .wav (44100 Hz); --force takes the blocks "
-     "from an OFFSET where no listed sample starts",
+     "from an OFFSET where no listed sample starts; --from FILE takes it from a file as `sound scan` "
+     "lists it, not from sound memory; --header writes a .vag with its 48-byte header; --rate HZ for a "
+     "sample without a rate of its own",
      1},
+    {"sound scan", "FILE", 1, 1, "--json",
+     "the ADPCM samples in any file (a disc image, raw 2352-byte sectors too, a dump, a VAG): offset, "
+     "blocks, loop, rate, source; a sound bank (.vab, .vh with its .vb) lists its samples by program and "
+     "tone"},
     {"frame grab", "FILE", 1, 1, "--rect= --24",
      "the displayed area, or --rect X,Y,W,H (W in pixels; past an edge it wraps around), as .bmp or .png", 0},
     {"pocket rom", "FILE", 1, 1, "", "the PocketStation's kernel ROM into a 16384-byte file", 0},
@@ -111,6 +117,13 @@ bool Invocation::Has(const char* flag) const {
   return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
 
+const std::string* Invocation::Value(const char* flag) const {
+  const std::string* found = nullptr;
+  for (const auto& [name, value] : values)
+    if (name == flag) found = &value; // the last one given counts
+  return found;
+}
+
 const std::string* Invocation::OutputPath() const {
   if (command == nullptr || command->output < 0 || static_cast<size_t>(command->output) >= operands.size())
     return nullptr;
@@ -162,7 +175,9 @@ base::Result<Invocation> ParseInvocation(std::span<const std::string> args) {
       if (!flag) return Bad(name + ": unknown option " + a);
       if (flag->back() == '=') {
         if (i + 1 >= args.size()) return Bad(a + " needs a value");
-        inv.rect = args[++i];
+        const std::string& value = args[++i];
+        if (a == "--rect") inv.rect = value;
+        inv.values.emplace_back(a, value);
       }
       inv.flags.push_back(a);
       continue;

@@ -89,4 +89,38 @@ std::string SoundListJson(std::span<const SampleEntry> samples) {
   return nlohmann::json{{"samples", list}}.dump(2) + "\n";
 }
 
+std::string ScanListText(std::span<const soundscope::FoundSample> samples) {
+  std::string out;
+  char line[160];
+  for (const soundscope::FoundSample& s : samples) {
+    const std::string loop = s.loop_start ? "loop " + std::to_string(*s.loop_start) + "-" + std::to_string(*s.loop_end)
+                                          : std::string("no loop");
+    const std::string rate = s.rate ? std::to_string(*s.rate) : std::string("-");
+    std::snprintf(line, sizeof line, "%08llX  %6u blocks  %8llu bytes  %-17s  %6s Hz  %s%s\n",
+                  static_cast<unsigned long long>(s.offset), s.blocks, static_cast<unsigned long long>(s.Bytes()),
+                  loop.c_str(), rate.c_str(), soundscope::OriginText(s).c_str(),
+                  s.has_end_block ? "" : "  (no end block)");
+    out += line;
+  }
+  std::snprintf(line, sizeof line, "%zu sample%s\n", samples.size(), samples.size() == 1 ? "" : "s");
+  out += line;
+  return out;
+}
+
+std::string ScanListJson(std::span<const soundscope::FoundSample> samples) {
+  nlohmann::json list = nlohmann::json::array();
+  const auto or_null = [](const std::optional<uint32_t>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); };
+  for (const soundscope::FoundSample& s : samples) {
+    list.push_back({{"offset", s.offset},
+                    {"blocks", s.blocks},
+                    {"bytes", s.Bytes()},
+                    {"complete", s.has_end_block},
+                    {"loop_start", or_null(s.loop_start)},
+                    {"loop_end", or_null(s.loop_end)},
+                    {"rate", or_null(s.rate)},
+                    {"source", soundscope::OriginText(s)}});
+  }
+  return nlohmann::json{{"samples", list}}.dump(2) + "\n";
+}
+
 } // namespace cartctl

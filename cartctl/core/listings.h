@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cardvault/core/directory_record.h"
+#include "soundscope/core/found_sample.h"
 
 namespace cartctl {
 
@@ -30,5 +31,15 @@ std::string CardListJson(std::span<const cardvault::DirectoryRecord> records, ui
 std::string SoundListText(std::span<const SampleEntry> samples);
 // {"samples":[{"offset":N,"name":"01AC00","bytes":B,"complete":true}]}
 std::string SoundListJson(std::span<const SampleEntry> samples);
+
+// What `sound scan` prints. Lines: "OFFSET  B blocks  N bytes  LOOP  RATE
+// SOURCE" with OFFSET in hex (eight digits at least: files are large), LOOP
+// "loop A-B" in decoded values or "no loop", RATE "44100 Hz" or "- Hz" when
+// the file gives none, then a total line.
+std::string ScanListText(std::span<const soundscope::FoundSample> samples);
+// {"samples":[{"offset":N,"blocks":B,"bytes":N,"complete":true,
+// "loop_start":V|null,"loop_end":V|null,"rate":R|null,"source":"file"}]}
+// (offset in bytes, decimal; loop in decoded values).
+std::string ScanListJson(std::span<const soundscope::FoundSample> samples);
 
 } // namespace cartctl

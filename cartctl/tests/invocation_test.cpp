@@ -50,6 +50,17 @@ TEST(Invocation, CommandsWithTheirOperandsAndFlags) {
     EXPECT_EQ(inv->operands.size(), row.operands) << row.line;
     EXPECT_EQ(inv->slot, row.slot) << row.line;
   }
+  const auto get = ParseInvocation(Words("sound get 1040 a.vag --from disc.bin --header --rate 22050"));
+  ASSERT_TRUE(get.Ok()) << get.Failure().Message();
+  ASSERT_EQ(get->operands.size(), 2u);
+  EXPECT_EQ(*get->Value("--from"), "disc.bin");
+  EXPECT_EQ(*get->Value("--rate"), "22050");
+  EXPECT_TRUE(get->Has("--header"));
+  EXPECT_EQ(get->Value("--rect"), nullptr);
+  EXPECT_FALSE(get->rect);
+  const auto scan = ParseInvocation(Words("sound scan disc.bin --json"));
+  ASSERT_TRUE(scan.Ok()) << scan.Failure().Message();
+  EXPECT_STREQ(scan->command->name, "sound scan");
   const auto grab = ParseInvocation(Words("frame grab a.png --rect 0,0,64,32 --24"));
   EXPECT_EQ(grab->rect, "0,0,64,32");
   EXPECT_TRUE(grab->Has("--24"));

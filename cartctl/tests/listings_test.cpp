@@ -93,5 +93,37 @@ TEST(Listings, SoundList) {
   EXPECT_NE(json.find("\"complete\": false"), std::string::npos) << json;
 }
 
+TEST(Listings, ScanList) {
+  soundscope::FoundSample plain;
+  plain.offset = 0x1040;
+  plain.blocks = 630;
+  plain.rate = 44100;
+  soundscope::FoundSample looped;
+  looped.origin = soundscope::SampleOrigin::Bank;
+  looped.offset = 0x2A20;
+  looped.blocks = 10;
+  looped.loop_start = 56;
+  looped.loop_end = 280;
+  looped.rate = 22050;
+  looped.program = 3;
+  looped.tone = 1;
+  soundscope::FoundSample cut;
+  cut.offset = 0x123456789;
+  cut.blocks = 64;
+  cut.has_end_block = false;
+  const soundscope::FoundSample samples[] = {plain, looped, cut};
+  EXPECT_EQ(ScanListText(samples),
+            "00001040     630 blocks     10080 bytes  no loop             44100 Hz  file\n"
+            "00002A20      10 blocks       160 bytes  loop 56-280         22050 Hz  bank program 3 tone 1\n"
+            "123456789      64 blocks      1024 bytes  no loop                 - Hz  file  (no end block)\n"
+            "3 samples\n");
+  const std::string json = ScanListJson(samples);
+  for (const char* part : {"\"offset\": 4160", "\"blocks\": 630", "\"loop_start\": null", "\"loop_end\": 280",
+                           "\"loop_start\": 56", "\"rate\": 22050", "\"rate\": null",
+                           "\"source\": \"bank program 3 tone 1\"", "\"offset\": 4886718345",
+                           "\"complete\": false"})
+    EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+}
+
 } // namespace
 } // namespace cartctl
