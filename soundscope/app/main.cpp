@@ -1,11 +1,13 @@
-// soundscope [name]: the console's sound memory, its samples listed, played
-// and saved. The first name on the command line is proposed by the file
-// choosers.
+// soundscope [--open FILE] [name]: the console's sound memory, or the
+// samples found in a file, listed, played and saved. The first name on the
+// command line is proposed by the file choosers; --open FILE scans FILE
+// as soon as the window shows.
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/command_line.h"
 #include "link/comms.h"
@@ -16,8 +18,22 @@
 #include "soundscope/app/sound_window.h"
 
 int main(int argc, char** argv) {
-  const std::string proposed =
-      common::ReadCommandLineNames(argc, argv, common::CommandLineForm::TwoNames).first;
+  // --open FILE comes out of the words; the others are names as ever.
+  std::vector<std::string> words;
+  std::string open_path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word != "--open") {
+      words.push_back(word);
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "soundscope: --open needs the name of a file to scan\n");
+      return 2;
+    }
+    open_path = argv[++i];
+  }
+  const std::string proposed = common::ReadCommandLineNames(words, common::CommandLineForm::TwoNames).first;
   // A display that cannot be reached would make Qt end the process.
   if (!platform::CanOpenWindows()) {
     std::fprintf(stderr, "soundscope: no display to open the window on\n");
@@ -43,6 +59,7 @@ int main(int argc, char** argv) {
     soundscope::SoundWindow window(link, interactions, *sound, proposed,
                                    [] { platform::Application::Quit(0); });
     window.show();
+    if (!open_path.empty()) window.OpenFile(open_path);
     status = app.Run();
   }
   comms::RestoreCommsPort(link);

@@ -20,6 +20,7 @@ void SamplePlayer::SetSample(size_t samples, std::optional<size_t> loop_start) {
 
 void SamplePlayer::CloseDevice() {
   m_schedule.End();
+  m_in_flight = 0;
   if (!m_device.IsOpen()) return;
   m_device.Pause();
   m_device.Reset();
@@ -30,37 +31,40 @@ void SamplePlayer::CloseDevice() {
   }
 }
 
-void SamplePlayer::Restart(uint32_t rate) {
+PlayStart SamplePlayer::Restart(uint32_t rate) {
   CloseDevice();
   for (platform::WaveHeader& header : m_headers) m_device.Unprepare(header);
   // Rate 0 plays nothing: no device is opened and no buffer waits forever.
-  if (rate == 0) return;
+  if (rate == 0) return PlayStart::Silent;
   const uint32_t tag = m_schedule.Begin();
   auto on_done = [this, tag, alive = m_alive](const platform::WaveDone& done) {
     if (*alive) OnDone(done, tag);
   };
   if (m_device.Open(rate, on_done) != platform::SoundResult::Ok) {
-    // Without a sound device nothing is heard, and nothing is reported.
+    // Without a sound device nothing is heard; the caller tells the user.
     m_schedule.End();
-    return;
+    return PlayStart::NoDevice;
   }
   m_session = m_device.Session();
   Queue(m_headers[0], m_schedule.First());
   if (const std::optional<Segment> loop = m_schedule.Second(m_ignore_loop)) Queue(m_headers[1], *loop);
+  return PlayStart::Playing;
 }
 
 void SamplePlayer::Stop() { m_device.Pause(); }
 
-void SamplePlayer::Shutdown() {
+void SamplePlayer::Halt() {
   CloseDevice();
   for (platform::WaveHeader& header : m_headers) m_device.Unprepare(header);
 }
+
+void SamplePlayer::Shutdown() { Halt(); }
 
 void SamplePlayer::Queue(platform::WaveHeader& header, const Segment& segment) {
   header.data = reinterpret_cast<const uint8_t*>(m_pcm.data()) + segment.offset;
   header.length = segment.length;
   m_device.Prepare(header);
-  m_device.Write(header);
+  if (m_device.Write(header) == platform::SoundResult::Ok) ++m_in_flight;
 }
 
 void SamplePlayer::OnDone(const platform::WaveDone& done, uint32_t tag) {
@@ -74,7 +78,9 @@ void SamplePlayer::OnDone(const platform::WaveDone& done, uint32_t tag) {
   const uint32_t current = m_schedule.Tag();
   if (tag != current) return;
   m_device.Unprepare(*header);
+  if (m_in_flight > 0) --m_in_flight;
   if (const std::optional<Segment> loop = m_schedule.Refill(current, m_ignore_loop)) Queue(*header, *loop);
+  if (m_in_flight == 0 && m_on_ended) m_on_ended();
 }
 
 } // namespace soundscope

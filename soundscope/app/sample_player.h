@@ -10,6 +10,7 @@
 // what plays and starts nothing. UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,6 +19,10 @@
 #include "soundscope/core/loop_schedule.h"
 
 namespace soundscope {
+
+// What a start did: the sample plays, nothing plays at rate 0, or there is
+// no sound device to play it on.
+enum class PlayStart : uint8_t { Playing, Silent, NoDevice };
 
 class SamplePlayer {
 public:
@@ -31,11 +36,19 @@ public:
   // buffer, its loop part from `loop_start` (none: it plays once).
   void SetSample(size_t samples, std::optional<size_t> loop_start);
   // Stops whatever plays and plays the sample from its start at `rate`.
-  void Restart(uint32_t rate);
+  PlayStart Restart(uint32_t rate);
   // Halts output at once; the next Restart starts afresh.
   void Stop();
+  // Stops and closes the device and takes every buffer back: afterwards
+  // nothing reads the play buffer, so a new sample may be decoded into it.
+  void Halt();
   // Resets and closes the device for good (the window closes).
   void Shutdown();
+
+  // Runs when a playback has run out (a sample without a loop, or with its
+  // loop ignored, has been played to its end); not after Stop or Halt.
+  void SetOnEnded(std::function<void()> on_ended) { m_on_ended = std::move(on_ended); }
+  bool Playing() const { return m_in_flight > 0; }
 
   void SetIgnoreLoop(bool ignore) { m_ignore_loop = ignore; }
   bool IgnoreLoop() const { return m_ignore_loop; }
@@ -57,6 +70,8 @@ private:
   // opened again.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   bool m_ignore_loop = false;
+  int m_in_flight = 0; // buffers of the playback under way not yet handed back
+  std::function<void()> m_on_ended;
 };
 
 } // namespace soundscope

@@ -39,4 +39,21 @@ inline constexpr std::string_view NO_RATE =
 inline constexpr std::string_view REPLACE_FILES = "Replace the files of these samples already in ";
 inline constexpr std::string_view SAVED_ALL = " samples saved to ";
 
+// Scanning files, headers, the state of playback.
+inline constexpr std::string_view OPEN_FILE = "Open File...";
+inline constexpr std::string_view SAVE_VAG_HEADER = "Save as VAG with header...";
+inline constexpr std::string_view SAVE_ALL_HEADER = "Save All Samples as VAG with header...";
+inline constexpr std::string_view TITLE_OPEN_FILE = "Open a file to scan for samples";
+inline constexpr std::string_view TITLE_SAVE_VAG_HEADER = "Save selected one as VAG with header";
+inline constexpr std::string_view OPEN_FAILED = "Could not open ";
+inline constexpr std::string_view SCANNING = "Scanning ";
+inline constexpr std::string_view SCANNING_END = " (Esc cancels)";
+inline constexpr std::string_view SCAN_CANCELLED = "Scan cancelled; the list is as it was";
+inline constexpr std::string_view NO_SAMPLES_IN = "No samples found in ";
+inline constexpr std::string_view SAMPLES_IN = " samples in ";
+inline constexpr std::string_view PLAYING = "Playing ";
+inline constexpr std::string_view PLAYING_AT = " at ";
+inline constexpr std::string_view STOPPED = "Stopped";
+inline constexpr std::string_view NO_SOUND_DEVICE = "No sound device: nothing can be heard";
+
 } // namespace soundscope::messages
