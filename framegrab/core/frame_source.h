@@ -36,7 +36,8 @@ struct FrameSource {
 // True for "http://..." and "https://..." (any case of the scheme).
 bool IsUrl(const std::string& source);
 
-// A file: a TIM when it begins with the TIM id, otherwise a dump. A file
+// A file: a dump when it holds exactly 1,048,576 bytes, otherwise a TIM
+// when it begins with the TIM id, otherwise a wrong dump. A file
 // that is neither fails with the dump's message ("frame buffer dump:
 // expected 1048576 bytes, found N"), the TIM's own errors otherwise. Errors
 // carry the path.

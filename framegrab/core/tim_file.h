@@ -27,7 +27,8 @@
 // Reading checks, in order: the id (BadFormat), the mode (Unsupported for
 // 5-7), each block's header present (Truncated), its size inside the frame
 // buffer and not empty (BadFormat: "pixel block at 1000,0 64x16 reaches
-// past the 1024 x 512 frame buffer"), its length field equal to
+// past the 1024 x 512 frame buffer"; also a 4- or 8-bit picture's palette
+// of 16 or 256 entries from the palette block's position), its length field equal to
 // 12 + width x height x 2 (BadFormat, expected vs found) and its words
 // present (Truncated). One allowance: some tools write a wrong length into
 // the last block; when the pixel block's length field is wrong but the file
