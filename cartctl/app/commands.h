@@ -17,6 +17,8 @@ int RunSoundCommand(Context& context);
 bool UsesOnlyFiles(const Invocation& invocation);
 int RunSoundFileCommand(Context& context);
 int RunFrameCommand(Context& context);
+// frame view and frame info: files and URLs, no link.
+int RunFrameFileCommand(Context& context);
 int RunPocketCommand(Context& context);
 
 // The frame of every command but status: refuses an output file that is a
