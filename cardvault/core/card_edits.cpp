@@ -24,7 +24,17 @@ std::span<const uint8_t> DirectoryPart(std::span<const uint8_t> directory) {
 
 } // namespace
 
+base::Status CardSession::Connected() {
+  if (m_link_ready) return {};
+  if (auto s = OpenConnection(); !s) {
+    MarkLinkFailure();
+    return s;
+  }
+  return {};
+}
+
 base::Result<std::vector<uint8_t>> CardSession::ReadDirectoryFrames(uint8_t slot) {
+  if (auto s = Connected(); !s) return s.Failure();
   std::vector<uint8_t> frames(DIRECTORY_BYTES);
   if (auto s = Track(ReadCardMemory(m_link, slot, 0, frames)); !s) return s.Failure();
   return frames;
@@ -77,7 +87,10 @@ base::Status CardSession::RenameSave(uint8_t slot, const ListedSave& chosen, con
   return Track(WriteCardMemory(m_link, slot, FIRST_DIRECTORY_FRAME, DirectoryPart(*renamed)));
 }
 
-base::Status CardSession::FormatCard(uint8_t slot) { return UploadCard(slot, FormattedCardImage()); }
+base::Status CardSession::FormatCard(uint8_t slot) {
+  if (auto s = Connected(); !s) return s;
+  return UploadCard(slot, FormattedCardImage());
+}
 
 base::Result<SaveDetails> CardSession::ReadDetails(uint8_t slot, const ListedSave& chosen) {
   const auto start = FirstFrameOf(chosen.record);

@@ -192,6 +192,8 @@ private:
   base::Status WriteFileSequence(uint8_t slot, const SaveFileView& save);
   base::Status Track(base::Status status);
   base::Status OpenConnection();
+  // Opens the connection unless it is open (a link failure when it cannot).
+  base::Status Connected();
   base::Status LoadIcons(uint8_t slot, const std::vector<DirectoryRecord>& records,
                          std::vector<IconHeader>& icons);
   base::Status DeleteSequence(uint8_t slot, uint8_t number);
