@@ -22,7 +22,8 @@ base::Status CheckSaveName(const std::string& name, const std::vector<DirectoryR
   for (size_t i = 0; i < listed.size(); ++i) {
     if (except && i == *except) continue;
     if (listed[i].Name() == name)
-      return bad("a save named " + name + " is already on the card (number " + std::to_string(i) + ")");
+      return base::Error(base::ErrorCode::Refused,
+                         "a save named " + name + " is already on the card (number " + std::to_string(i) + ")");
   }
   return {};
 }

@@ -171,11 +171,15 @@ TEST(SaveNames, CheckedLikeAnUploadedName) {
     std::optional<uint8_t> except;
     bool ok;
     const char* message;
+    base::ErrorCode code = base::ErrorCode::BadValue;
   };
   const Row rows[] = {
       {"BASLUS-00958GS2-9", 0, true, ""},
       {"BASLUS-00958GS2-1", 0, true, ""}, // its own name again
-      {"BASLUS-00958GS2-2", 0, false, "name: a save named BASLUS-00958GS2-2 is already on the card (number 1)"},
+      {"BASLUS-00958GS2-2", 0, false, "a save named BASLUS-00958GS2-2 is already on the card (number 1)",
+       base::ErrorCode::Refused},
+      {"BASLUS-00958GS2-1", std::nullopt, false, "a save named BASLUS-00958GS2-1 is already on the card (number 0)",
+       base::ErrorCode::Refused},
       {"", 0, false, "name: expected 1 to 20 characters, found 0"},
       {"BASLUS-00958GS2-12345", 0, false, "name: expected 1 to 20 characters, found 21"},
       {std::string("AB\0C", 4), 0, false, "name: expected printable ASCII, found byte 0 at 2"},
@@ -185,7 +189,7 @@ TEST(SaveNames, CheckedLikeAnUploadedName) {
     const base::Status status = CheckSaveName(row.name, listed, row.except);
     EXPECT_EQ(static_cast<bool>(status), row.ok) << row.name;
     if (!status) {
-      EXPECT_EQ(status.Failure().Code(), base::ErrorCode::BadValue) << row.name;
+      EXPECT_EQ(status.Failure().Code(), row.code) << row.name;
       EXPECT_EQ(status.Failure().Message(), row.message) << row.name;
     }
   }
