@@ -66,11 +66,21 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   platform::AddMenuCommand(pocket, "Set Windows Time", CMD_SET_TIME);
   platform::AddMenuCommand(pocket, "Browse PK", CMD_BROWSE_PK);
   platform::AddMenuCommand(command, "Delete File", CMD_DELETE_FILE);
+  platform::AddMenuCommand(command, "Restore Save", CMD_RESTORE_SAVE);
+  platform::AddMenuCommand(command, "Rename...", CMD_RENAME);
+  platform::AddMenuCommand(command, "Format Card...", CMD_FORMAT_CARD);
+  platform::AddMenuCommand(command, "Properties", CMD_PROPERTIES);
   command->addSeparator();
   platform::AddMenuCommand(command, "Show Icon", CMD_SHOW_ICON);
   platform::AddMenuCommand(command, "Auto Check", CMD_AUTO_CHECK);
   QMenu* option = platform::AddSubmenu(m_menus, "Option");
   platform::AddMenuCommand(option, "Setting Port", CMD_SETTING_PORT);
+  platform::AddMenuCommand(option, "Show Deleted", CMD_SHOW_DELETED);
+  QMenu* icon_size = platform::AddSubmenu(option, "Icon Size");
+  platform::AddMenuCommand(icon_size, "1x", CMD_ICON_1X);
+  platform::AddMenuCommand(icon_size, "2x", CMD_ICON_2X);
+  platform::AddMenuCommand(icon_size, "3x", CMD_ICON_3X);
+  common::SetMenuItemState(m_menus, CMD_ICON_1X, common::MENU_CHECKED);
   platform::ConnectMenuCommands(m_menus, [this](unsigned id) { Command(id); });
   platform::OnMenuOpening(m_menus, [this] { UpdateMenuStates(); });
   setMenuBar(m_menus);
@@ -78,6 +88,7 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   m_pane = new SlotPane(this);
   setCentralWidget(m_pane);
   m_pane->OnInput([this](const platform::InputEvent& input) { return OnListInput(input); });
+  m_pane->OnActivated([this](int) { Command(CMD_PROPERTIES); });
   m_status = m_pane->Status();
   ShowSlot();
   comms::LinkRecord& link = m_session.Link();
@@ -85,7 +96,8 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
       *m_status, PROGRESS_PART, m_timers, PROGRESS_X0, m_status->PartRect(0).height(),
       [this, &link] { return m_own_total ? m_own_total.load() : link.progress_total.load(); },
       [this, &link] { return m_own_total ? m_own_done.load() : link.progress_done.load(); });
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // The window starts at the size it always had, and may grow from there.
+  resize(sizeHint());
 
   // A damaged settings file is told before the first listing, which then
   // goes to the port chosen; the title names the port.
@@ -152,6 +164,10 @@ bool CardWindow::OnListInput(const platform::InputEvent& input) {
   case platform::InputKind::KeyDown:
     if (input.virtual_key == 'C')
       Command(CMD_CHANGE_SLOT);
+    else if (input.virtual_key == platform::key::DELETE)
+      Command(CMD_DELETE_FILE);
+    else if (input.virtual_key == platform::key::ENTER)
+      Command(CMD_DOWNLOAD_FILE);
     else if (input.virtual_key == 'X')
       close();
     else if (input.virtual_key == platform::key::ESCAPE)
@@ -170,7 +186,13 @@ bool CardWindow::Enabled(unsigned id) const {
   case CMD_DOWNLOAD_FILE:
   case CMD_DOWNLOAD_ICON:
   case CMD_DELETE_FILE:
+  case CMD_RENAME:
+  case CMD_PROPERTIES:
     return SelectedRow() >= 0;
+  case CMD_RESTORE_SAVE:
+    return m_pane->SelectedDeleted() >= 0;
+  case CMD_FORMAT_CARD:
+    return !m_session.NoCard() && m_session.LinkReady();
   case CMD_DOWNLOAD_CARD:
   case CMD_UPLOAD_FILE:
   case CMD_UPLOAD_CARD:
@@ -192,7 +214,8 @@ bool CardWindow::Enabled(unsigned id) const {
 void CardWindow::UpdateMenuStates() {
   for (unsigned id :
        {CMD_DOWNLOAD_FILE, CMD_DOWNLOAD_ICON, CMD_DELETE_FILE, CMD_DOWNLOAD_CARD, CMD_UPLOAD_FILE,
-        CMD_UPLOAD_CARD, CMD_COPY_OTHER_SLOT, CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK})
+        CMD_UPLOAD_CARD, CMD_COPY_OTHER_SLOT, CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK,
+        CMD_RESTORE_SAVE, CMD_RENAME, CMD_FORMAT_CARD, CMD_PROPERTIES})
     common::SetMenuItemState(m_menus, id, Enabled(id) ? 0 : common::MENU_GREYED);
 }
 
@@ -248,6 +271,26 @@ void CardWindow::Command(unsigned id) {
     break;
   case CMD_BROWSE_PK:
     BrowsePk();
+    break;
+  case CMD_SHOW_DELETED:
+    ToggleShowDeleted();
+    break;
+  case CMD_ICON_1X:
+  case CMD_ICON_2X:
+  case CMD_ICON_3X:
+    SetIconScale(id);
+    break;
+  case CMD_RESTORE_SAVE:
+    RestoreSave();
+    break;
+  case CMD_RENAME:
+    RenameSave();
+    break;
+  case CMD_FORMAT_CARD:
+    FormatCard();
+    break;
+  case CMD_PROPERTIES:
+    ShowProperties();
     break;
   default:
     break;
@@ -315,21 +358,29 @@ bool CardWindow::StartListing() {
   m_pane->Clear();
   m_other = {};
   const bool with_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
-  StartWorker(std::move(*claim), [this, slot = m_slot, with_icons](comms::LinkClaim held) {
+  const bool with_deleted = ShowingDeleted();
+  StartWorker(std::move(*claim), [this, slot = m_slot, with_icons, with_deleted](comms::LinkClaim held) {
     Listing listing = m_session.List(slot, with_icons);
+    DeletedListing deleted;
+    if (with_deleted && listing.status && m_session.CardListed()) {
+      // The deleted saves are extra: a card whose frames cannot be read
+      // still lists its live saves.
+      if (auto found = m_session.ListDeleted(slot)) deleted = std::move(*found);
+    }
     // The other slot only matters for copies, and after a link failure
     // nothing is tried on the link until the next listing.
     SlotSurvey other;
     if (listing.status) other = m_session.Survey(static_cast<uint8_t>(1 - slot));
     held.Release();
-    platform::PostToUi(this, [this, listing = std::move(listing), other = std::move(other)]() mutable {
-      ApplyListing(std::move(listing), std::move(other));
+    platform::PostToUi(this, [this, listing = std::move(listing), other = std::move(other),
+                              deleted = std::move(deleted)]() mutable {
+      ApplyListing(std::move(listing), std::move(other), std::move(deleted));
     });
   });
   return true;
 }
 
-void CardWindow::ApplyListing(Listing listing, SlotSurvey other) {
+void CardWindow::ApplyListing(Listing listing, SlotSurvey other, DeletedListing deleted) {
   if (m_slot_listing_due) {
     // A listing of the slot that was chosen before: list the new one instead.
     m_slot_listing_due = false;
@@ -338,7 +389,8 @@ void CardWindow::ApplyListing(Listing listing, SlotSurvey other) {
   }
   m_other = std::move(other);
   const bool show_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
-  m_pane->ShowListing(std::move(listing.records), listing.icons, listing.used_blocks, show_icons);
+  m_pane->ShowListing(std::move(listing.records), listing.icons, listing.used_blocks, show_icons,
+                      std::move(deleted));
   // A link failure while surveying the other slot is a link failure too.
   if (!m_other.status && listing.message == StatusMessage::Clear)
     listing.message = StatusMessage::CommunicationError;

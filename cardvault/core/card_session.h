@@ -156,7 +156,7 @@ public:
   base::Result<DeletedListing> ListDeleted(uint8_t slot);
   // Brings back the deleted save `chosen` as ListDeleted found it: reads the
   // directory frames again (Changed when `chosen` is no longer the deleted
-  // save starting at its block; Refused saying why when it cannot come
+  // save starting at its block; Unsupported saying why when it cannot come
   // back), then writes frames 1-15 with its frames live again. The one
   // place a restore changes the card.
   base::Status RestoreSave(uint8_t slot, const DeletedSave& chosen);

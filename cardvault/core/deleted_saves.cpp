@@ -108,7 +108,7 @@ base::Result<std::vector<uint8_t>> RestoredDirectory(std::span<const uint8_t> di
     return base::Error(base::ErrorCode::Changed,
                        "no deleted save starts at block " + std::to_string(first_block) + " now");
   if (!save->Restorable())
-    return base::Error(base::ErrorCode::Refused, save->name + " cannot be restored: " + ObstacleText(*save));
+    return base::Error(base::ErrorCode::Unsupported, save->name + " cannot be restored: " + ObstacleText(*save));
   std::vector<uint8_t> out(directory.begin(), directory.begin() + DIRECTORY_BYTES);
   const std::span<uint8_t> all(out);
   for (size_t i = 0; i < save->blocks.size(); ++i) {

@@ -46,7 +46,7 @@ std::string ObstacleText(const DeletedSave& save);
 // Frames 0-15 with the deleted save whose first frame is `first_block`
 // live again: each of its frames back to its 0x5N state, checksum
 // recomputed. Fails with Changed when no deleted save starts there and
-// with Refused (ObstacleText) when it cannot be brought back.
+// with Unsupported (ObstacleText) when it cannot be brought back.
 base::Result<std::vector<uint8_t>> RestoredDirectory(std::span<const uint8_t> directory, uint8_t first_block);
 
 } // namespace cardvault

@@ -22,7 +22,7 @@ base::Status CheckSaveName(const std::string& name, const std::vector<DirectoryR
   for (size_t i = 0; i < listed.size(); ++i) {
     if (except && i == *except) continue;
     if (listed[i].Name() == name)
-      return base::Error(base::ErrorCode::Refused,
+      return base::Error(base::ErrorCode::Unsupported,
                          "a save named " + name + " is already on the card (number " + std::to_string(i) + ")");
   }
   return {};

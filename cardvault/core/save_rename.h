@@ -19,7 +19,7 @@ namespace cardvault {
 // (as save `except` of them is renamed, when given): 1 to 20 characters
 // (the card's limit), no NUL, no byte below 0x20 or above 0x7E, and no
 // other listed save of that name. Otherwise a BadValue error saying what
-// is wrong with the name, or Refused naming the save that has it.
+// is wrong with the name, or Unsupported naming the save that has it.
 base::Status CheckSaveName(const std::string& name, const std::vector<DirectoryRecord>& listed,
                            std::optional<uint8_t> except = std::nullopt);
 

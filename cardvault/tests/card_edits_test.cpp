@@ -107,7 +107,7 @@ TEST_F(Edits, RenameChecksTheNameAndRewritesOnlyTheName) {
     base::ErrorCode code;
   };
   constexpr Row refused[] = {
-      {"BASLUS-00958GS2-3", base::ErrorCode::Refused}, // save 2's name
+      {"BASLUS-00958GS2-3", base::ErrorCode::Unsupported}, // save 2's name
       {"", base::ErrorCode::BadValue},
       {"BASLUS-00958GS2-2XXXX", base::ErrorCode::BadValue},
   };

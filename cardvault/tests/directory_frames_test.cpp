@@ -117,7 +117,7 @@ TEST(DeletedSaves, WhatStopsARestoreIsTold) {
     EXPECT_EQ(ObstacleText(*save), row.text) << row.what;
     const auto restored = RestoredDirectory(card, row.block);
     ASSERT_FALSE(restored) << row.what;
-    EXPECT_EQ(restored.Failure().Code(), base::ErrorCode::Refused) << row.what;
+    EXPECT_EQ(restored.Failure().Code(), base::ErrorCode::Unsupported) << row.what;
     EXPECT_NE(restored.Failure().Message().find(row.text), std::string::npos) << row.what;
   }
 }
@@ -177,9 +177,9 @@ TEST(SaveNames, CheckedLikeAnUploadedName) {
       {"BASLUS-00958GS2-9", 0, true, ""},
       {"BASLUS-00958GS2-1", 0, true, ""}, // its own name again
       {"BASLUS-00958GS2-2", 0, false, "a save named BASLUS-00958GS2-2 is already on the card (number 1)",
-       base::ErrorCode::Refused},
+       base::ErrorCode::Unsupported},
       {"BASLUS-00958GS2-1", std::nullopt, false, "a save named BASLUS-00958GS2-1 is already on the card (number 0)",
-       base::ErrorCode::Refused},
+       base::ErrorCode::Unsupported},
       {"", 0, false, "name: expected 1 to 20 characters, found 0"},
       {"BASLUS-00958GS2-12345", 0, false, "name: expected 1 to 20 characters, found 21"},
       {std::string("AB\0C", 4), 0, false, "name: expected printable ASCII, found byte 0 at 2"},
