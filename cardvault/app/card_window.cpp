@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTreeWidget>
 
 #include "base/file_io.h"
 #include "cardvault/app/window_ids.h"
@@ -88,7 +89,6 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   m_pane = new SlotPane(this);
   setCentralWidget(m_pane);
   m_pane->OnInput([this](const platform::InputEvent& input) { return OnListInput(input); });
-  m_pane->OnActivated([this](int) { Command(CMD_PROPERTIES); });
   m_status = m_pane->Status();
   ShowSlot();
   comms::LinkRecord& link = m_session.Link();
@@ -160,6 +160,13 @@ bool CardWindow::OnListInput(const platform::InputEvent& input) {
   switch (input.kind) {
   case platform::InputKind::RightButtonDown:
     common::ShowPopupMenuAtCursor(this, m_menus, 0);
+    return true;
+  case platform::InputKind::LeftDoubleClick:
+    // A save's Properties (a deleted save's row only selects it).
+    if (QTreeWidgetItem* item = List()->itemAt(List()->viewport()->mapFrom(List(), input.position))) {
+      List()->setCurrentItem(item);
+      Command(CMD_PROPERTIES);
+    }
     return true;
   case platform::InputKind::KeyDown:
     if (input.virtual_key == 'C')
