@@ -32,7 +32,10 @@
 #include <QPointer>
 
 #include "cardvault/app/pocket_viewer.h"
+#include "cardvault/app/properties_dialog.h"
+#include "cardvault/app/rename_dialog.h"
 #include "cardvault/app/serial_dialog.h"
+#include "cardvault/app/slot_pane.h"
 #include "cardvault/app/window_ids.h"
 #include "cardvault/core/card_session.h"
 #include "cardvault/core/pocket_clock_request.h"
@@ -72,11 +75,12 @@ public:
   // Recomputes which items are greyed (done each time a menu opens).
   void UpdateMenuStates();
 
-  QTreeWidget* List() const { return m_list; }
+  QTreeWidget* List() const { return m_pane->List(); }
   QMenuBar* Menus() const { return m_menus; }
   platform::StatusBar* Status() const { return m_status; }
-  const std::vector<DirectoryRecord>& Records() const { return m_records; }
-  uint32_t UsedBlocks() const { return m_used_blocks; }
+  SlotPane* Pane() const { return m_pane; }
+  const std::vector<DirectoryRecord>& Records() const { return m_pane->Records(); }
+  uint32_t UsedBlocks() const { return m_pane->UsedBlocks(); }
   const SlotSurvey& OtherSlot() const { return m_other; }
   // Waits for the worker under way, if any, to end (tests).
   void JoinWorker();
@@ -88,6 +92,9 @@ public:
   // The open screen viewer and serial dialog, or null.
   PocketViewer* Viewer() const { return m_viewer; }
   SerialDialog* SerialIdDialog() const { return m_serial_dialog; }
+  // The open rename and Properties dialogs, or null.
+  RenameDialog* RenameSaveDialog() const { return m_rename_dialog; }
+  PropertiesDialog* Properties() const { return m_properties; }
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -113,6 +120,16 @@ private:
   void DeleteFile();
   void Cancel();
 
+  // Deleted saves, rename, format, properties, icon sizes
+  // (card_window_edits.cpp).
+  bool ShowingDeleted() const;
+  void ToggleShowDeleted();
+  void SetIconScale(unsigned id);
+  void RestoreSave();
+  void RenameSave();
+  void FormatCard();
+  void ShowProperties();
+
   // PocketStation functions (card_window_pocket.cpp).
   void DownloadKernelRom();
   void SetPocketTime();
@@ -132,9 +149,8 @@ private:
   void StartWorker(comms::CommandClaim claim, std::function<void(comms::LinkClaim)> work);
   void ShowReport(const Report& report);
   void ShowMessage(StatusMessage message);
-  void ApplyListing(Listing listing, SlotSurvey other);
+  void ApplyListing(Listing listing, SlotSurvey other, DeletedListing deleted = {});
   void ShowSlot();
-  void ShowIcons(bool shown);
   std::optional<std::string> AskFile(std::string_view title, std::string_view extension, bool save,
                                      const std::string& proposed = {});
 
@@ -142,8 +158,8 @@ private:
   platform::Interactions& m_ui;
   std::function<void()> m_on_closed;
   QMenuBar* m_menus = nullptr;
-  QTreeWidget* m_list = nullptr;
-  platform::StatusBar* m_status = nullptr;
+  SlotPane* m_pane = nullptr;
+  platform::StatusBar* m_status = nullptr; // the pane's
   platform::Timers m_timers;
   std::unique_ptr<common::ProgressDisplay> m_progress;
   const CardWindowTiming m_timing;
@@ -156,10 +172,6 @@ private:
   bool m_failure_kept = false;
 
   uint8_t m_slot = 0; // the slot managed: 0 or 1
-  // What the list shows: the last listing, as the window's thread keeps it.
-  std::vector<DirectoryRecord> m_records;
-  std::vector<QIcon> m_icons;
-  uint32_t m_used_blocks = 0;
   // What the last listing found in the other slot, for "Copy to Other Slot".
   SlotSurvey m_other;
 
@@ -171,6 +183,8 @@ private:
   std::atomic<uint32_t> m_own_done{0};
   QPointer<PocketViewer> m_viewer;
   QPointer<SerialDialog> m_serial_dialog;
+  QPointer<RenameDialog> m_rename_dialog;
+  QPointer<PropertiesDialog> m_properties;
 };
 
 } // namespace cardvault
