@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -105,14 +106,12 @@ void FrameView::UpdateScrollBars() {
   // Scroll bars take room of their own: with one shown the other may be needed too.
   QSize view = room;
   const int bar_w = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  bool need_h = m_zoom != ZOOM_FIT && zoomed.width() > view.width();
-  bool need_v = m_zoom != ZOOM_FIT && zoomed.height() > view.height();
+  const bool need_h = m_zoom != ZOOM_FIT && zoomed.width() > view.width();
+  const bool need_v = m_zoom != ZOOM_FIT && zoomed.height() > view.height();
   if (need_h) view.rheight() -= bar_w;
   if (need_v) view.rwidth() -= bar_w;
   if (!need_h && need_v && zoomed.width() > view.width()) view.rheight() -= bar_w;
   if (!need_v && need_h && zoomed.height() > view.height()) view.rwidth() -= bar_w;
-  (void)need_h;
-  (void)need_v;
   horizontalScrollBar()->setRange(0, std::max(0, zoomed.width() - view.width()));
   verticalScrollBar()->setRange(0, std::max(0, zoomed.height() - view.height()));
   horizontalScrollBar()->setPageStep(std::max(1, view.width()));
