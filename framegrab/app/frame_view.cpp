@@ -112,8 +112,10 @@ void FrameView::UpdateScrollBars() {
   if (need_v) view.rwidth() -= bar_w;
   if (!need_h && need_v && zoomed.width() > view.width()) view.rheight() -= bar_w;
   if (!need_v && need_h && zoomed.height() > view.height()) view.rwidth() -= bar_w;
-  horizontalScrollBar()->setRange(0, std::max(0, zoomed.width() - view.width()));
-  verticalScrollBar()->setRange(0, std::max(0, zoomed.height() - view.height()));
+  // Fitted, the picture never needs them (the scale follows the viewport).
+  const bool fit = m_zoom == ZOOM_FIT;
+  horizontalScrollBar()->setRange(0, fit ? 0 : std::max(0, zoomed.width() - view.width()));
+  verticalScrollBar()->setRange(0, fit ? 0 : std::max(0, zoomed.height() - view.height()));
   horizontalScrollBar()->setPageStep(std::max(1, view.width()));
   verticalScrollBar()->setPageStep(std::max(1, view.height()));
   horizontalScrollBar()->setSingleStep(std::max(1, static_cast<int>(Scale()) * 8));
@@ -141,6 +143,15 @@ QPoint FrameView::ViewportPointOf(QPoint picture_point) const {
   const double scale = Scale();
   return Origin() + QPoint(static_cast<int>(std::lround(picture_point.x() * scale)),
                            static_cast<int>(std::lround(picture_point.y() * scale)));
+}
+
+void FrameView::EnsureVisible(const QRect& picture_rect) {
+  const QPoint from = ViewportPointOf(picture_rect.topLeft());
+  const QPoint to = ViewportPointOf(picture_rect.bottomRight() + QPoint(1, 1));
+  if (viewport()->rect().contains(QRect(from, to - QPoint(1, 1)))) return;
+  const QPoint centre = (from + to) / 2 - viewport()->rect().center();
+  horizontalScrollBar()->setValue(horizontalScrollBar()->value() + centre.x());
+  verticalScrollBar()->setValue(verticalScrollBar()->value() + centre.y());
 }
 
 void FrameView::SetSelection(const QRect& selection) {

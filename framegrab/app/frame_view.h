@@ -48,6 +48,9 @@ public:
   QRect Selection() const { return m_selection; }
   void SetSelection(const QRect& selection);
 
+  // Scrolls so that `picture_rect` shows, centred when it was out of view.
+  void EnsureVisible(const QRect& picture_rect);
+
   // The picture pixel under a viewport point, or nothing outside the picture.
   std::optional<QPoint> PicturePointAt(QPoint viewport_point) const;
   // The viewport point of a picture pixel's top left corner.

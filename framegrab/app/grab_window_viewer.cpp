@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 #include "framegrab/app/emulator_dialog.h"
@@ -236,8 +237,14 @@ void GrabWindow::FitWindow() {
     room = room.expandedTo(QSize(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT));
   }
   if (m_view->Zoom() == 1) {
+    // Where one scroll bar is needed, the window grows by its width when
+    // the screen has room, so that the other is not needed as well.
+    QSize fitted = picture.boundedTo(room);
+    const int bar = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    if (picture.width() > fitted.width()) fitted.setHeight(std::min(room.height(), fitted.height() + bar));
+    if (picture.height() > fitted.height()) fitted.setWidth(std::min(room.width(), fitted.width() + bar));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    m_view->setFixedSize(picture.boundedTo(room));
+    m_view->setFixedSize(fitted);
     return;
   }
   if (layout()->sizeConstraint() != QLayout::SetFixedSize) return;
@@ -367,6 +374,7 @@ void GrabWindow::SelectImage(size_t index) {
   if (!ShowDecoded(options)) return;
   const PixelRect pixels = m_viewer.PixelsOfRect(image.image_rect);
   m_view->SetSelection(QRect(pixels.x, pixels.y, pixels.width, pixels.height));
+  m_view->EnsureVisible(m_view->Selection());
 }
 
 void GrabWindow::EmulatorCommand() {

@@ -23,8 +23,9 @@
 
 namespace framegrab {
 
-// The background TIM files are placed on: a dark grey (8 of 31 each).
-inline constexpr uint16_t TIM_BACKGROUND_WORD = 0x2108;
+// The background TIM files are placed on: black at 15 and 24 bits, and
+// one even colour (palette entry 0) at 4 and 8 bits.
+inline constexpr uint16_t TIM_BACKGROUND_WORD = 0;
 
 struct PlacedImage {
   std::string name; // the file's name
