@@ -251,13 +251,22 @@ void GrabWindow::FitWindow() {
   // Leaving 1x: the user may resize the window from now on; it grows to
   // show the zoomed picture as far as the screen allows.
   const QSize wanted = m_view->ZoomedSize().expandedTo(QSize(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT)).boundedTo(room);
-  const int chrome_height = height() - m_view->height();
+  // The window's own size may not have followed the view's yet.
+  const int chrome_height = m_menus->sizeHint().height() + m_status->height();
   layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
   m_view->setMinimumSize(MIN_CLIENT_WIDTH / 2, MIN_CLIENT_HEIGHT / 2);
   m_view->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   resize(wanted.width(), wanted.height() + chrome_height);
+  // Grown, it stays on the screen.
+  if (const QScreen* screen = this->screen()) {
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int dx = std::min(0, area.right() - frame.right());
+    const int dy = std::min(0, area.bottom() - frame.bottom());
+    if (dx != 0 || dy != 0) move(pos() + QPoint(std::max(dx, area.left() - frame.left()), std::max(dy, area.top() - frame.top())));
+  }
 }
 
 void GrabWindow::ShowHover(std::optional<FramePoint> point) {
