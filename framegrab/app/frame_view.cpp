@@ -14,32 +14,6 @@
 #include <QWheelEvent>
 
 namespace framegrab {
-namespace {
-
-constexpr int CHECKER_CELL = 8;
-
-QBrush CheckerBrush() {
-  QImage tile(CHECKER_CELL * 2, CHECKER_CELL * 2, QImage::Format_RGB32);
-  tile.fill(qRgb(204, 204, 204));
-  for (int y = 0; y < CHECKER_CELL; ++y)
-    for (int x = 0; x < CHECKER_CELL; ++x) {
-      tile.setPixel(x, y, qRgb(153, 153, 153));
-      tile.setPixel(x + CHECKER_CELL, y + CHECKER_CELL, qRgb(153, 153, 153));
-    }
-  return QBrush(tile);
-}
-
-bool HasTranslucentPixel(const QImage& image) {
-  if (!image.hasAlphaChannel()) return false;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if (qAlpha(row[x]) != 255) return true;
-  }
-  return false;
-}
-
-} // namespace
 
 FrameView::FrameView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -51,10 +25,9 @@ FrameView::FrameView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void FrameView::SetPicture(QImage picture) {
-  if (picture.format() != QImage::Format_ARGB32 && picture.format() != QImage::Format_RGB32)
-    picture = picture.convertToFormat(QImage::Format_ARGB32);
+  if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32_Premultiplied)
+    picture = picture.convertToFormat(QImage::Format_RGB32);
   m_picture = std::move(picture);
-  m_has_alpha = HasTranslucentPixel(m_picture);
   if (!m_selection.isEmpty() && !m_picture.rect().contains(m_selection)) SetSelection(QRect());
   UpdateScrollBars();
   viewport()->update();
@@ -182,7 +155,6 @@ void FrameView::paintEvent(QPaintEvent* event) {
     const QPoint from = ViewportPointOf(source.topLeft());
     const QPoint to = ViewportPointOf(source.bottomRight() + QPoint(1, 1));
     const QRect target(from, to - QPoint(1, 1));
-    if (m_has_alpha) painter.fillRect(target, CheckerBrush());
     painter.drawImage(target, m_picture, source);
   }
   if (!m_selection.isEmpty()) {

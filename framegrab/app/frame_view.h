@@ -8,8 +8,8 @@
 // SetPicture (what the window decodes); the view knows nothing of the frame
 // buffer. A left drag selects a rectangle of picture pixels; a left click
 // with Shift reports the pixel under the mouse instead; Ctrl+wheel zooms
-// about the mouse. Pixels that are not fully opaque show a grey
-// checkerboard behind them.
+// about the mouse. The picture is drawn opaque (kept as RGB32, so that a
+// repaint only copies and scales).
 
 #include <functional>
 #include <optional>
@@ -89,7 +89,6 @@ private:
   int m_zoom = 1;
   QRect m_selection;
   std::optional<QPoint> m_drag_start; // picture pixel where a drag began
-  bool m_has_alpha = false;
 };
 
 } // namespace framegrab

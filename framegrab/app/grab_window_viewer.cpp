@@ -165,8 +165,8 @@ bool GrabWindow::ShowDecoded(const DecodeOptions& options, bool tell) {
   if (options.depth == ViewDepth::Bits4 || options.depth == ViewDepth::Bits8) m_viewer.indexed_depth = options.depth;
   m_image = QImage(reinterpret_cast<const uchar*>(m_decoded.pixels.data()), static_cast<int>(m_decoded.width),
                    static_cast<int>(m_decoded.height), static_cast<qsizetype>(m_decoded.width) * 4,
-                   QImage::Format_ARGB32)
-                .copy();
+                   QImage::Format_RGB32)
+                .copy(); // every pixel opaque: the window never asks for transparent ones
   // What Save to BMP writes: the picture as shown, in a buffer still large
   // enough for the largest snap.
   Picture shown = PictureFromDecoded(m_decoded);

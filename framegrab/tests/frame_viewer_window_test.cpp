@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -28,6 +29,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "base/file_io.h"
@@ -416,6 +418,18 @@ TEST_F(ViewerWindowTest, OpenFileShowsADumpWhole) {
   EXPECT_EQ(Image().pixel(5, 3), Rgb15(0x0D, 0x1E, 0x0A));
   EXPECT_EQ(PositionText(), "frame.bin: frame buffer dump");
   EXPECT_TRUE(m_ui.BoxTexts().empty());
+
+  // Dropped on the picture.
+  const fs::path tim = TIMS / "nolibgs-TIM16.tim";
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(tim.string()))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(Viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QApplication::sendEvent(Viewport(), &drop);
+  EXPECT_EQ(m_window->Viewer().placed.size(), 1u);
+  EXPECT_EQ(PositionText(), "nolibgs-TIM16.tim: 16-bit TIM at 768,0 64x128");
 }
 
 // A file that is neither is told, and nothing changes.
@@ -460,6 +474,7 @@ public:
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
           m_request += socket->readAll();
           if (!m_request.contains("\r\n\r\n") || answer.isEmpty()) return;
+          ++requests;
           socket->write(answer);
           socket->disconnectFromHost();
         });
@@ -474,6 +489,7 @@ public:
 
   QByteArray answer;
   QByteArray m_request;
+  int requests = 0;
 
 private:
   QTcpServer m_server;
@@ -515,6 +531,28 @@ TEST_F(ViewerWindowTest, EmulatorFrameBufferIsFetchedAndRefreshed) {
   WaitWhile([&] { return m_window->FetchRunning(); });
   EXPECT_TRUE(m_ui.BoxTexts().empty()) << m_ui.BoxTexts().front();
   EXPECT_EQ(m_window->Viewer().frame.At(5, 3), 0x1234);
+
+  // Every second, until the interval is set back to 0.
+  const auto set_interval = [&](int seconds) {
+    QTimer::singleShot(0, [seconds] {
+      auto* dialog = QApplication::activeModalWidget();
+      ASSERT_NE(dialog, nullptr);
+      dialog->findChild<QSpinBox*>(QString::number(ID_EMULATOR_INTERVAL))->setValue(seconds);
+      dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok)->click();
+    });
+    Command(CMD_EMULATOR);
+    WaitWhile([&] { return m_window->FetchRunning(); });
+  };
+  set_interval(1);
+  EXPECT_EQ(LoadViewerSettings().refresh_seconds, 1u);
+  const int after_ok = server.requests;
+  WaitWhile([&] { return server.requests < after_ok + 2; });
+  set_interval(0);
+  const int stopped = server.requests;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < until) platform::ProcessPendingEvents();
+  EXPECT_EQ(server.requests, stopped);
+  EXPECT_TRUE(m_ui.BoxTexts().empty());
 }
 
 // Wrong size, too large, HTTP errors, no answer in time and no server: a
