@@ -130,6 +130,7 @@ GrabWindow::GrabWindow(comms::LinkRecord& link, platform::Interactions& ui, std:
   m_fetch = std::make_unique<EmulatorFetch>();
   m_settings = LoadViewerSettings();
   ShowPicture();
+  UpdateViewerMenus();
   m_view->setFocus();
   // A damaged settings file is told before the first snap; the title names the port.
   comms::CheckPortSettingsAtStart(m_link, m_ui, this, std::string(messages::CAPTION));

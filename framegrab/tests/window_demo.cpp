@@ -2,7 +2,7 @@
 // looking at it on a desktop (or under Xvfb): a word runs one command once
 // the window shows.
 //
-//   framegrab_window_demo [autosnap|manual|popup|save]
+//   framegrab_window_demo [autosnap|manual|popup|save|options|emulator|palette]
 //   framegrab_window_demo open FILE[,FILE...] [ZOOM [X Y]]
 //
 // "open" opens a dump or TIM file, zooms (1 to 8) and moves the mouse over
@@ -47,6 +47,13 @@ int main(int argc, char** argv) {
         common::ShowPopupMenuAtCursor(&window, window.Menus(), 0);
       } else if (what == "save") {
         window.SaveToBmp();
+      } else if (what == "options") {
+        QCursor::setPos(window.mapToGlobal(QPoint(60, 60)));
+        common::ShowPopupMenuAtCursor(&window, window.Menus(), 1);
+      } else if (what == "emulator") {
+        window.EmulatorCommand();
+      } else if (what == "palette") {
+        window.ChoosePalette();
       } else if (what == "open" && argc > 2) {
         // Several files, separated by commas, are placed one after the other.
         const QStringList files = QString(argv[2]).split(',');
