@@ -1,78 +1,78 @@
-// framegrab's picture view: one repaint of a 1024 x 512 viewport showing
-// the whole frame buffer (decoded at 15 bits) at 1x, 4x and 8x, rendered
-// offscreen into an image as the window would paint it; and the whole
-// frame buffer decoded and handed to the view, as a view depth change or a
-// refresh from an emulator does.
+// The frame buffer viewer's work: the whole 1024 x 512 frame buffer decoded
+// for display at 4, 8, 15 and 24 bits (the window does this on every view
+// change and refresh), with the transparency and checkerboard options, and
+// a TIM file read.
 
-#include <cstdlib>
-#include <random>
+#include <cstdint>
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QImage>
-#include <QScrollBar>
-
-#include "framegrab/app/frame_view.h"
-#include "framegrab/core/frame_buffer.h"
 #include "framegrab/core/frame_decode.h"
+#include "framegrab/core/tim_file.h"
 
 namespace {
 
-framegrab::FrameBuffer NoisyFrame() {
+// Words that differ from their neighbours, bit 15 on some, a few zeros.
+framegrab::FrameBuffer Noise() {
   framegrab::FrameBuffer frame;
-  std::mt19937 random(7);
-  for (uint16_t& word : frame.words) word = static_cast<uint16_t>(random());
+  uint32_t h = 0x12345678;
+  for (uint16_t& word : frame.words) {
+    h ^= h << 13;
+    h ^= h >> 17;
+    h ^= h << 5;
+    word = (h & 0x1F) == 0 ? 0 : static_cast<uint16_t>(h);
+  }
   return frame;
 }
 
-QImage Decoded(const framegrab::FrameBuffer& frame, framegrab::ViewDepth depth) {
-  framegrab::DecodedImage decoded;
+// range(0): depth in bits; range(1): 1 with both options on.
+void DecodeWholeFrameBuffer(benchmark::State& state) {
+  const framegrab::FrameBuffer frame = Noise();
   framegrab::DecodeOptions options;
-  options.depth = depth;
-  (void)framegrab::DecodeRect(frame, framegrab::WHOLE_FRAME_BUFFER, options, decoded);
-  return QImage(reinterpret_cast<const uchar*>(decoded.pixels.data()), static_cast<int>(decoded.width),
-                static_cast<int>(decoded.height), static_cast<qsizetype>(decoded.width) * 4, QImage::Format_RGB32)
-      .copy();
-}
-
-void BM_RepaintZoomed1024x512(benchmark::State& state) {
-  framegrab::FrameView view;
-  view.resize(1024, 512);
-  view.show(); // laid out: the viewport takes what the scroll bars leave
-  view.SetPicture(Decoded(NoisyFrame(), framegrab::ViewDepth::Bits15));
-  view.SetZoom(static_cast<int>(state.range(0)));
-  // Somewhere in the middle of the picture.
-  view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
-  view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-  QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  options.depth = *framegrab::ViewDepthFromBits(static_cast<unsigned>(state.range(0)));
+  options.clut_x = 0;
+  options.clut_y = 480;
+  options.zero_transparent = state.range(1) != 0;
+  options.mark_semi_transparent = state.range(1) != 0;
+  framegrab::DecodedImage image;
   for (auto _ : state) {
-    view.viewport()->render(&target);
-    benchmark::DoNotOptimize(target.constBits());
+    if (!framegrab::DecodeRect(frame, framegrab::WHOLE_FRAME_BUFFER, options, image)) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(image.pixels.data());
   }
-  state.counters["viewport_pixels"] = static_cast<double>(target.width()) * target.height();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * image.width * image.height);
+  state.SetLabel(std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels" +
+                 (state.range(1) ? ", 0 transparent, checkerboard" : ""));
 }
-BENCHMARK(BM_RepaintZoomed1024x512)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
-// Decoding, the copy into an image and the view taking it (4-bit is the
-// widest picture: 4096 x 512).
-void BM_ShowWholeFrameBuffer(benchmark::State& state) {
-  const framegrab::FrameBuffer frame = NoisyFrame();
-  framegrab::FrameView view;
-  view.resize(1024, 512);
-  const auto depth = static_cast<framegrab::ViewDepth>(state.range(0));
-  for (auto _ : state) view.SetPicture(Decoded(frame, depth));
+void ReadTim512x256x8(benchmark::State& state) {
+  const framegrab::FrameBuffer frame = Noise();
+  const auto tim = framegrab::TimFromFrame(frame, {0, 0, 256, 256}, framegrab::ViewDepth::Bits8, 0, 480);
+  const std::vector<uint8_t> bytes = framegrab::TimFileBytes(*tim);
+  framegrab::FrameBuffer placed;
+  for (auto _ : state) {
+    auto read = framegrab::ParseTim(bytes);
+    if (!read) {
+      state.SkipWithError("TIM not read");
+      break;
+    }
+    framegrab::PlaceTim(*read, placed);
+    benchmark::DoNotOptimize(placed.words.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_ShowWholeFrameBuffer)->Arg(4)->Arg(8)->Arg(15)->Arg(24)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK(DecodeWholeFrameBuffer)
+    ->Args({4, 0})
+    ->Args({8, 0})
+    ->Args({15, 0})
+    ->Args({24, 0})
+    ->Args({4, 1})
+    ->Args({8, 1})
+    ->Args({15, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadTim512x256x8)->Unit(benchmark::kMicrosecond);

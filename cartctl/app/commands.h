@@ -14,6 +14,8 @@ int RunStatus(Context& context);
 int RunCardCommand(Context& context);
 int RunSoundCommand(Context& context);
 int RunFrameCommand(Context& context);
+// frame view and frame info: files and URLs, no link.
+int RunFrameFileCommand(Context& context);
 int RunPocketCommand(Context& context);
 
 // The frame of every command but status: refuses an output file that is a

@@ -27,8 +27,11 @@ int main(int argc, char** argv) {
     std::fputs(text.c_str(), stdout);
     return EXIT_DONE;
   }
-  if (const base::Status set_up = SetUpLink(context); !set_up) return Fail(context, set_up.Failure());
   const std::string group = context.invocation.command->name;
+  // Files and an emulator's frame buffer: the link is neither set up nor
+  // touched, so a damaged port setting does not stand in the way.
+  if (group == "frame view" || group == "frame info") return RunFrameFileCommand(context);
+  if (const base::Status set_up = SetUpLink(context); !set_up) return Fail(context, set_up.Failure());
   int status = EXIT_DONE;
   if (context.port_unknown) {
     // `status` still checks the link on the defaults and reports what it

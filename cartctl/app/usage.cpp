@@ -40,7 +40,13 @@ constexpr const char* DETAILS =
     "  2  bad command line\n"
     "  3  the cartridge or the card refused (a status word, no card, not enough space,\n"
     "     a save of that name already there)\n"
-    "  4  a local file could not be read, written or used\n";
+    "  4  a local file could not be read, written or used\n"
+    "\n"
+    "`frame view` and `frame info` need no cartridge: SOURCE is a frame buffer dump\n"
+    "(1048576 bytes, as emulators save it), a TIM file, or http://HOST:PORT of an\n"
+    "emulator whose web API serves GET /api/v1/gpu/vram/raw. A source that cannot be\n"
+    "read (a damaged file, a server that is absent, answers an error or the wrong size)\n"
+    "ends with status 4.\n";
 
 std::string CommandLine(const CommandForm& c) {
   std::string line = std::string("cartctl [options] ") + c.name;
@@ -54,7 +60,10 @@ std::string CommandLine(const CommandForm& c) {
       size_t end = flags.find(' ', pos);
       if (end == std::string::npos) end = flags.size();
       std::string flag = flags.substr(pos, end - pos);
-      if (flag.back() == '=') flag = flag.substr(0, flag.size() - 1) + " X,Y,W,H";
+      if (flag.back() == '=') {
+        flag.pop_back();
+        flag += flag == "--depth" ? " 4|8|15|24" : flag == "--clut" ? " X,Y" : " X,Y,W,H";
+      }
       out += " [" + flag + "]";
       pos = end + 1;
     }

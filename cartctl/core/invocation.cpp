@@ -33,6 +33,12 @@ constexpr CommandForm COMMANDS[] = {
      1},
     {"frame grab", "FILE", 1, 1, "--rect= --24",
      "the displayed area, or --rect X,Y,W,H (W in pixels; past an edge it wraps around), as .bmp or .png", 0},
+    {"frame view", "SOURCE OUT", 2, 2, "--rect= --depth= --clut= --transparent",
+     "a dump, a TIM file or an emulator's http:// URL as .png or .bmp, no link needed; --rect in frame "
+     "buffer units (X, W in 16-bit words), --clut the palette at 4 and 8 bits, --transparent for value 0",
+     1},
+    {"frame info", "SOURCE", 1, 1, "--json",
+     "what a dump, a TIM file or an emulator's URL holds: a TIM's mode, position, size and palette"},
     {"pocket rom", "FILE", 1, 1, "", "the PocketStation's kernel ROM into a 16384-byte file", 0},
     {"pocket clock", "", 0, 0, "", "set the PocketStation's clock to the local time"},
     {"pocket screen", "", 0, 0, "--watch", "the 32 x 32 display as text; --watch redraws it until Ctrl+C"},
@@ -111,6 +117,12 @@ bool Invocation::Has(const char* flag) const {
   return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
 
+const std::string* Invocation::Value(const char* flag) const {
+  for (auto it = values.rbegin(); it != values.rend(); ++it)
+    if (it->first == flag) return &it->second;
+  return nullptr;
+}
+
 const std::string* Invocation::OutputPath() const {
   if (command == nullptr || command->output < 0 || static_cast<size_t>(command->output) >= operands.size())
     return nullptr;
@@ -162,7 +174,9 @@ base::Result<Invocation> ParseInvocation(std::span<const std::string> args) {
       if (!flag) return Bad(name + ": unknown option " + a);
       if (flag->back() == '=') {
         if (i + 1 >= args.size()) return Bad(a + " needs a value");
-        inv.rect = args[++i];
+        const std::string& value = args[++i];
+        if (a == "--rect") inv.rect = value;
+        inv.values.emplace_back(a, value);
       }
       inv.flags.push_back(a);
       continue;

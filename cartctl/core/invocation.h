@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -47,8 +48,12 @@ struct Invocation {
   std::vector<std::string> operands;
   std::vector<std::string> flags;  // as given, without values
   std::optional<std::string> rect; // --rect value
+  // Every flag that takes a value, as given ("--depth", "8"); --rect too.
+  std::vector<std::pair<std::string, std::string>> values;
 
   bool Has(const char* flag) const;
+  // The value of the last such flag given, or null.
+  const std::string* Value(const char* flag) const;
   // The file the command writes, or null when it writes none.
   const std::string* OutputPath() const;
 };

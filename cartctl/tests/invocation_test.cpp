@@ -42,6 +42,8 @@ TEST(Invocation, CommandsWithTheirOperandsAndFlags) {
       {"card put a.mxd --overwrite", "card put", 1, 0},
       {"sound get 01AC00 a.wav", "sound get", 2, 0},
       {"frame grab a.png --rect 0,0,64,32 --24", "frame grab", 1, 0},
+      {"frame view a.tim b.png --depth 8 --clut 0,480 --transparent", "frame view", 2, 0},
+      {"frame info http://127.0.0.1:8080 --json", "frame info", 1, 0},
   };
   for (const Row& row : ROWS) {
     const auto inv = ParseInvocation(Words(row.line));
@@ -53,6 +55,11 @@ TEST(Invocation, CommandsWithTheirOperandsAndFlags) {
   const auto grab = ParseInvocation(Words("frame grab a.png --rect 0,0,64,32 --24"));
   EXPECT_EQ(grab->rect, "0,0,64,32");
   EXPECT_TRUE(grab->Has("--24"));
+  const auto view = ParseInvocation(Words("frame view a.bin b.png --depth 8 --clut 1,2 --depth 4"));
+  ASSERT_TRUE(view.Ok());
+  EXPECT_EQ(*view->Value("--depth"), "4"); // the last one given
+  EXPECT_EQ(*view->Value("--clut"), "1,2");
+  EXPECT_EQ(view->Value("--rect"), nullptr);
 }
 
 TEST(Invocation, BadCommandLinesAreRefusedWithTheReason) {

@@ -13,45 +13,38 @@ constexpr std::array<uint8_t, 32> MakeWiden() {
 constexpr std::array<uint8_t, 32> WIDEN = MakeWiden();
 
 constexpr uint32_t OPAQUE = 0xFF000000u;
-constexpr uint32_t CHECK_LIGHT = 0xC0;
-constexpr uint32_t CHECK_DARK = 0x40;
+// Half of each checkerboard grey (0xC0 light, 0x40 dark) in every channel:
+// with an even grey, (c + grey) / 2 is (c >> 1) + grey / 2.
+constexpr uint32_t HALF_LIGHT = 0x606060;
+constexpr uint32_t HALF_DARK = 0x202020;
 
-// Half the colour, half the checkerboard square's grey.
-uint32_t Blend(uint32_t argb, uint32_t grey) {
-  const uint32_t r = (((argb >> 16) & 0xFF) + grey) / 2;
-  const uint32_t g = (((argb >> 8) & 0xFF) + grey) / 2;
-  const uint32_t b = ((argb & 0xFF) + grey) / 2;
-  return OPAQUE | (r << 16) | (g << 8) | b;
-}
+inline uint32_t Blend(uint32_t argb, uint32_t half_grey) { return OPAQUE | (((argb >> 1) & 0x7F7F7F) + half_grey); }
 
-// The colour a 16-bit value shows as under the options, at picture
-// position x, y (for the checkerboard).
-inline uint32_t Shown(uint16_t word, const DecodeOptions& options, uint32_t x, uint32_t y) {
-  if (word == 0 && options.zero_transparent) return 0;
+// The colour a 16-bit value shows as under the options on a light or a
+// dark checkerboard square.
+// Written without branches: bit 15 and zeros fall at random in textures.
+inline uint32_t Shown(uint16_t word, const DecodeOptions& options, uint32_t half_grey) {
   const uint32_t argb = Argb15(word);
-  if ((word & 0x8000) && options.mark_semi_transparent)
-    return Blend(argb, (((x >> 1) ^ (y >> 1)) & 1) ? CHECK_DARK : CHECK_LIGHT);
-  return argb;
+  const uint32_t blended = Blend(argb, half_grey);
+  const uint32_t marked = (options.mark_semi_transparent && (word & 0x8000)) ? blended : argb;
+  return (options.zero_transparent && word == 0) ? 0 : marked;
 }
 
-// Every pixel of an indexed row through the palette's colours, with the
-// checkerboard drawn per position only where it is asked for.
+// Squares are 2 x 2 picture pixels, light first at the top left.
+inline bool DarkSquare(uint32_t x, uint32_t y) { return ((x >> 1) ^ (y >> 1)) & 1; }
+
+// An indexed row through `colours`: palette colours as shown on a light
+// square, then the same on a dark one (256 entries each).
 template <unsigned BITS>
-void DecodeIndexedRow(const uint16_t* words, uint32_t count, const uint16_t* palette,
-                      const uint32_t* colours, const DecodeOptions& options, uint32_t y, uint32_t* out) {
+void DecodeIndexedRow(const uint16_t* words, uint32_t count, const uint32_t* colours, uint32_t y, uint32_t* out) {
   constexpr unsigned PER_WORD = 16 / BITS;
   constexpr unsigned MASK = (1u << BITS) - 1;
-  if (!options.mark_semi_transparent) {
-    for (uint32_t i = 0; i < count; ++i) {
-      const unsigned w = words[i];
-      for (unsigned k = 0; k < PER_WORD; ++k) *out++ = colours[(w >> (k * BITS)) & MASK];
-    }
-    return;
-  }
-  uint32_t x = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const unsigned w = words[i];
-    for (unsigned k = 0; k < PER_WORD; ++k, ++x) *out++ = Shown(palette[(w >> (k * BITS)) & MASK], options, x, y);
+    for (unsigned k = 0; k < PER_WORD; ++k) {
+      const uint32_t x = i * PER_WORD + k;
+      *out++ = colours[(DarkSquare(x, y) ? 256 : 0) + ((w >> (k * BITS)) & MASK)];
+    }
   }
 }
 
@@ -101,14 +94,17 @@ base::Status DecodeRect(const FrameBuffer& frame, const FrameRect& rect, const D
   case ViewDepth::Bits4:
   case ViewDepth::Bits8: {
     const uint16_t* palette = frame.Row(options.clut_y) + options.clut_x;
-    std::array<uint32_t, 256> colours{};
-    for (uint32_t i = 0; i < entries; ++i) colours[i] = Shown(palette[i], options, 0, 0);
+    std::array<uint32_t, 512> colours{};
+    for (uint32_t i = 0; i < entries; ++i) {
+      colours[i] = Shown(palette[i], options, HALF_LIGHT);
+      colours[256 + i] = Shown(palette[i], options, HALF_DARK);
+    }
     for (uint32_t row = 0; row < rect.height; ++row, dest += width) {
       const uint16_t* words = frame.Row(rect.y + row) + rect.x;
       if (options.depth == ViewDepth::Bits4)
-        DecodeIndexedRow<4>(words, rect.width, palette, colours.data(), options, row, dest);
+        DecodeIndexedRow<4>(words, rect.width, colours.data(), row, dest);
       else
-        DecodeIndexedRow<8>(words, rect.width, palette, colours.data(), options, row, dest);
+        DecodeIndexedRow<8>(words, rect.width, colours.data(), row, dest);
     }
     break;
   }
@@ -118,7 +114,19 @@ base::Status DecodeRect(const FrameBuffer& frame, const FrameRect& rect, const D
       if (!options.zero_transparent && !options.mark_semi_transparent) {
         for (uint32_t x = 0; x < width; ++x) dest[x] = Argb15(words[x]);
       } else {
-        for (uint32_t x = 0; x < width; ++x) dest[x] = Shown(words[x], options, x, row);
+        // Masks rather than branches: bit 15 and zeros fall at random.
+        const uint32_t semi_bit = options.mark_semi_transparent ? 0x8000 : 0;
+        const uint32_t zero_on = options.zero_transparent ? 1 : 0;
+        const uint32_t first = (row >> 1) & 1 ? HALF_DARK : HALF_LIGHT;
+        const uint32_t second = first ^ HALF_LIGHT ^ HALF_DARK;
+        for (uint32_t x = 0; x < width; ++x) {
+          const uint32_t w = words[x];
+          const uint32_t argb = Argb15(static_cast<uint16_t>(w));
+          const uint32_t blended = Blend(argb, (x >> 1) & 1 ? second : first);
+          const uint32_t semi = 0u - static_cast<uint32_t>((w & semi_bit) != 0);
+          const uint32_t clear = 0u - (zero_on & static_cast<uint32_t>(w == 0));
+          dest[x] = ((argb & ~semi) | (blended & semi)) & ~clear;
+        }
       }
     }
     break;
