@@ -230,6 +230,8 @@ void GrabWindow::FinishSnap(bool ok, SnapArea area) {
   m_snap_keeps_depth.reset();
   if (ok) {
     std::swap(m_picture, m_spare->picture);
+    // A selection of the old picture means nothing in the new one.
+    m_view->SetSelection(QRect());
     // The words go into the frame buffer too, so that the picture can be
     // looked at at other depths.
     m_viewer.shown = PasteSnap(m_viewer.frame, area, m_spare->received);

@@ -163,6 +163,21 @@ TEST_F(ViewerWindowTest, ViewDepthsChangeThePicture) {
   }
 }
 
+// Colours with the semi-transparency bit (0xABCD has it) show over a
+// checkerboard while the option is on; others stay as they were.
+TEST_F(ViewerWindowTest, SemiTransparentColoursCanBeMarked) {
+  OpenTestDump();
+  const QRgb plain = Image().pixel(5, 3);
+  const QRgb other = Image().pixel(0, 0);
+  QTest::keyClick(Viewport(), Qt::Key_T);
+  EXPECT_TRUE(platform::FindMenuCommand(m_window->Menus(), CMD_MARK_SEMI_TRANSPARENT)->isChecked());
+  EXPECT_NE(Image().pixel(5, 3), plain);
+  EXPECT_EQ(Image().pixel(0, 0), other);
+  Command(CMD_MARK_SEMI_TRANSPARENT);
+  EXPECT_FALSE(platform::FindMenuCommand(m_window->Menus(), CMD_MARK_SEMI_TRANSPARENT)->isChecked());
+  EXPECT_EQ(Image().pixel(5, 3), plain);
+}
+
 // In 15-bit view a Shift+click on a palette row picks it and shows the
 // picture through it, at 4 bits unless 8 were chosen before.
 TEST_F(ViewerWindowTest, ShiftClickPicksThePalette) {
@@ -325,6 +340,7 @@ TEST_F(ViewerWindowTest, SnapSelectionTakesTheSelectedArea) {
   EXPECT_EQ(Image().size(), QSize(32, 16));
   EXPECT_EQ(m_window->Viewer().shown, (FrameRect{8, 4, 32, 16}));
   EXPECT_EQ(PositionText(), "Snapped 8,4 32x16 at 15 bits");
+  EXPECT_TRUE(View().Selection().isEmpty());
 
   Command(CMD_VIEW_4);
   View().SetSelection(QRect(0, 0, 16, 8));
