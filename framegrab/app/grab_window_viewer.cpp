@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include <QAction>
 #include <QGuiApplication>
@@ -94,10 +95,11 @@ void GrabWindow::AddViewerMenus(QMenu* command, QMenu* option) {
   Command(option, "Frame Buffer from Emulator...", CMD_EMULATOR);
   Command(option, "Refresh", CMD_REFRESH, QKeySequence(Qt::Key_F5));
 
-  for (QAction* action : {platform::FindMenuCommand(m_menus, CMD_MARK_SEMI_TRANSPARENT)}) action->setCheckable(true);
-  for (const DepthCommand& row : DEPTH_COMMANDS) platform::FindMenuCommand(m_menus, row.id)->setCheckable(true);
-  for (unsigned i = 0; i < FrameView::MAX_ZOOM; ++i) platform::FindMenuCommand(m_menus, CMD_ZOOM_1 + i)->setCheckable(true);
-  platform::FindMenuCommand(m_menus, CMD_ZOOM_FIT)->setCheckable(true);
+  // Items that show a state; UpdateViewerMenus sets their marks.
+  std::vector<unsigned> marked = {CMD_MARK_SEMI_TRANSPARENT, CMD_ZOOM_FIT};
+  for (const DepthCommand& row : DEPTH_COMMANDS) marked.push_back(row.id);
+  for (unsigned i = 0; i < FrameView::MAX_ZOOM; ++i) marked.push_back(CMD_ZOOM_1 + i);
+  for (unsigned id : marked) platform::FindMenuCommand(option, id)->setCheckable(true);
 
   m_refresh = new QTimer(this);
   connect(m_refresh, &QTimer::timeout, this, [this] {
