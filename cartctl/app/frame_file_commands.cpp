@@ -29,7 +29,8 @@ base::Status View(const Invocation& inv) {
   const std::string& out = inv.operands[1];
   const std::string extension = base::LowerExtension(out);
   if (extension != ".png" && extension != ".bmp")
-    return base::Error(base::ErrorCode::BadValue, "OUT: expected a name ending in .png or .bmp, found " + out);
+    return base::Error(base::ErrorCode::BadValue,
+                       "OUT: expected a name ending in .png or .bmp, found " + out);
   auto request = ParseViewRequest(inv);
   if (!request) return request.Failure();
   auto source = Open(inv.operands[0]);
@@ -37,7 +38,8 @@ base::Status View(const Invocation& inv) {
   auto plan = PlanView(*source, *request);
   if (!plan) return plan.Failure();
   framegrab::DecodedImage image;
-  if (const base::Status decoded = framegrab::DecodeRect(source->frame, plan->rect, plan->options, image); !decoded)
+  if (const base::Status decoded = framegrab::DecodeRect(source->frame, plan->rect, plan->options, image);
+      !decoded)
     return decoded;
   if (const base::Status written = framegrab::WriteDecodedImage(out, image, request->transparent); !written)
     return written;

@@ -17,7 +17,8 @@ std::optional<std::vector<uint32_t>> Numbers(const std::string& text, size_t cou
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(',', start);
-    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string part =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     uint32_t value = 0;
     const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (part.empty() || ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
@@ -37,7 +38,8 @@ base::Result<FrameRect> ParseFrameRect(const std::string& text) {
   const auto n = Numbers(text, 4);
   if (!n) return Bad("--rect: expected X,Y,W,H (decimal numbers), found \"" + text + "\"");
   const FrameRect rect{(*n)[0], (*n)[1], (*n)[2], (*n)[3]};
-  if (rect.width == 0 || rect.height == 0) return Bad("--rect: expected W and H of 1 or more, found \"" + text + "\"");
+  if (rect.width == 0 || rect.height == 0)
+    return Bad("--rect: expected W and H of 1 or more, found \"" + text + "\"");
   if (!framegrab::RectInside(rect))
     return Bad("--rect: " + framegrab::RectText(rect) +
                " reaches past the 1024 x 512 frame buffer (X and W in 16-bit words, Y and H in lines)");

@@ -93,8 +93,9 @@ TEST(FrameView, BadFlagsAreRefusedWithTheReason) {
     const auto inv = ParseInvocation(Words(std::string("frame view s o.png ") + row.flags));
     ASSERT_TRUE(inv.Ok()) << row.flags;
     auto request = ParseViewRequest(*inv);
-    base::Result<ViewPlan> plan = request ? PlanView(row.tim ? TimSource() : framegrab::FrameSource{}, *request)
-                                          : base::Result<ViewPlan>(request.Failure());
+    base::Result<ViewPlan> plan = request
+                                      ? PlanView(row.tim ? TimSource() : framegrab::FrameSource{}, *request)
+                                      : base::Result<ViewPlan>(request.Failure());
     ASSERT_FALSE(plan.Ok()) << row.flags;
     EXPECT_EQ(plan.Failure().Code(), base::ErrorCode::BadValue) << row.flags;
     EXPECT_NE(plan.Failure().Message().find(row.message), std::string::npos)

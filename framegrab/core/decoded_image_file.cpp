@@ -32,9 +32,9 @@ Picture PictureFromDecoded(const DecodedImage& image) {
 
 base::Result<std::vector<uint8_t>> DecodedPngBytes(const DecodedImage& image, bool keep_alpha) {
   if (image.width == 0 || image.height == 0 || image.pixels.size() != size_t{image.width} * image.height)
-    return base::Error(base::ErrorCode::BadValue, "picture: expected " +
-                                                      std::to_string(size_t{image.width} * image.height) +
-                                                      " pixels, found " + std::to_string(image.pixels.size()));
+    return base::Error(base::ErrorCode::BadValue,
+                       "picture: expected " + std::to_string(size_t{image.width} * image.height) +
+                           " pixels, found " + std::to_string(image.pixels.size()));
   const unsigned channels = keep_alpha ? 4 : 3;
   std::vector<uint8_t> rows(image.pixels.size() * channels);
   uint8_t* out = rows.data();

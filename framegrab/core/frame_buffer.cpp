@@ -44,7 +44,8 @@ base::Result<FrameBuffer> ReadDumpFile(const std::string& path) {
 
 base::Result<std::vector<uint16_t>> CopyRect(const FrameBuffer& frame, const FrameRect& rect) {
   if (!RectInside(rect))
-    return base::Error(base::ErrorCode::BadValue, "rectangle " + RectText(rect) + " is not inside the 1024 x 512 frame buffer");
+    return base::Error(base::ErrorCode::BadValue,
+                       "rectangle " + RectText(rect) + " is not inside the 1024 x 512 frame buffer");
   std::vector<uint16_t> words(size_t{rect.width} * rect.height);
   for (uint32_t row = 0; row < rect.height; ++row)
     std::copy_n(frame.Row(rect.y + row) + rect.x, rect.width, words.begin() + size_t{row} * rect.width);
@@ -53,7 +54,8 @@ base::Result<std::vector<uint16_t>> CopyRect(const FrameBuffer& frame, const Fra
 
 base::Status PasteRect(FrameBuffer& frame, const FrameRect& rect, std::span<const uint16_t> words) {
   if (!RectInside(rect))
-    return base::Error(base::ErrorCode::BadValue, "rectangle " + RectText(rect) + " is not inside the 1024 x 512 frame buffer");
+    return base::Error(base::ErrorCode::BadValue,
+                       "rectangle " + RectText(rect) + " is not inside the 1024 x 512 frame buffer");
   if (words.size() != size_t{rect.width} * rect.height)
     return base::Error(base::ErrorCode::BadValue, "rectangle " + RectText(rect) + ": expected " +
                                                       std::to_string(size_t{rect.width} * rect.height) +

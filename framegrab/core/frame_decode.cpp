@@ -18,7 +18,9 @@ constexpr uint32_t OPAQUE = 0xFF000000u;
 constexpr uint32_t HALF_LIGHT = 0x606060;
 constexpr uint32_t HALF_DARK = 0x202020;
 
-inline uint32_t Blend(uint32_t argb, uint32_t half_grey) { return OPAQUE | (((argb >> 1) & 0x7F7F7F) + half_grey); }
+inline uint32_t Blend(uint32_t argb, uint32_t half_grey) {
+  return OPAQUE | (((argb >> 1) & 0x7F7F7F) + half_grey);
+}
 
 // The colour a 16-bit value shows as under the options on a light or a
 // dark checkerboard square.
@@ -36,7 +38,8 @@ inline bool DarkSquare(uint32_t x, uint32_t y) { return ((x >> 1) ^ (y >> 1)) & 
 // An indexed row through `colours`: palette colours as shown on a light
 // square, then the same on a dark one (256 entries each).
 template <unsigned BITS>
-void DecodeIndexedRow(const uint16_t* words, uint32_t count, const uint32_t* colours, uint32_t y, uint32_t* out) {
+void DecodeIndexedRow(const uint16_t* words, uint32_t count, const uint32_t* colours, uint32_t y,
+                      uint32_t* out) {
   constexpr unsigned PER_WORD = 16 / BITS;
   constexpr unsigned MASK = (1u << BITS) - 1;
   for (uint32_t i = 0; i < count; ++i) {
@@ -52,12 +55,17 @@ void DecodeIndexedRow(const uint16_t* words, uint32_t count, const uint32_t* col
 
 std::optional<ViewDepth> ViewDepthFromBits(unsigned bits) {
   switch (bits) {
-  case 4: return ViewDepth::Bits4;
-  case 8: return ViewDepth::Bits8;
+  case 4:
+    return ViewDepth::Bits4;
+  case 8:
+    return ViewDepth::Bits8;
   case 15:
-  case 16: return ViewDepth::Bits15;
-  case 24: return ViewDepth::Bits24;
-  default: return std::nullopt;
+  case 16:
+    return ViewDepth::Bits15;
+  case 24:
+    return ViewDepth::Bits24;
+  default:
+    return std::nullopt;
   }
 }
 
@@ -81,9 +89,10 @@ base::Status DecodeRect(const FrameBuffer& frame, const FrameRect& rect, const D
                        "rectangle " + RectText(rect) + " holds no whole 24-bit pixel (3 bytes each)");
   const uint32_t entries = PaletteEntries(options.depth);
   if (entries > 0 && !RectInside(FrameRect{options.clut_x, options.clut_y, entries, 1}))
-    return base::Error(base::ErrorCode::BadValue,
-                       "palette of " + std::to_string(entries) + " entries at " + std::to_string(options.clut_x) +
-                           "," + std::to_string(options.clut_y) + " is not inside the 1024 x 512 frame buffer");
+    return base::Error(base::ErrorCode::BadValue, "palette of " + std::to_string(entries) + " entries at " +
+                                                      std::to_string(options.clut_x) + "," +
+                                                      std::to_string(options.clut_y) +
+                                                      " is not inside the 1024 x 512 frame buffer");
 
   out.width = width;
   out.height = rect.height;

@@ -56,10 +56,14 @@ inline unsigned Bits(ViewDepth depth) { return static_cast<unsigned>(depth); }
 // Picture pixels across for `words` words at `depth`.
 inline uint32_t PictureWidth(uint32_t words, ViewDepth depth) {
   switch (depth) {
-  case ViewDepth::Bits4: return words * 4;
-  case ViewDepth::Bits8: return words * 2;
-  case ViewDepth::Bits15: return words;
-  case ViewDepth::Bits24: return words * 2 / 3;
+  case ViewDepth::Bits4:
+    return words * 4;
+  case ViewDepth::Bits8:
+    return words * 2;
+  case ViewDepth::Bits15:
+    return words;
+  case ViewDepth::Bits24:
+    return words * 2 / 3;
   }
   return words;
 }

@@ -22,9 +22,9 @@ enum class SourceKind : uint8_t { Dump, Tim, Emulator };
 
 struct FrameSource {
   SourceKind kind = SourceKind::Dump;
-  std::string name;        // the path or URL as given
-  size_t byte_count = 0;   // bytes read
-  FrameBuffer frame;       // the dump; for a TIM, a 0 frame buffer with the TIM placed
+  std::string name;      // the path or URL as given
+  size_t byte_count = 0; // bytes read
+  FrameBuffer frame;     // the dump; for a TIM, a 0 frame buffer with the TIM placed
   std::optional<TimImage> tim;
 
   // Without a rectangle given: the whole frame buffer at 15 bits, or a

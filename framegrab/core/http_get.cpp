@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -36,7 +37,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 
 base::Result<std::vector<uint8_t>> HttpGet(const std::string& url, const HttpLimits& limits) {
   if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://"))
-    return base::Error(base::ErrorCode::BadValue, url + ": expected a URL beginning with http:// or https://");
+    return base::Error(base::ErrorCode::BadValue,
+                       url + ": expected a URL beginning with http:// or https://");
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -66,19 +68,24 @@ base::Result<std::vector<uint8_t>> HttpGet(const std::string& url, const HttpLim
     return base::Error(base::ErrorCode::TooLarge,
                        url + ": the answer is larger than " + std::to_string(limits.max_bytes) + " bytes");
   switch (code) {
-  case CURLE_OK: break;
+  case CURLE_OK:
+    break;
   case CURLE_COULDNT_CONNECT:
   case CURLE_COULDNT_RESOLVE_HOST:
     return base::Error(base::ErrorCode::Io, url + ": no server answers (" + reason + ")");
   case CURLE_OPERATION_TIMEDOUT:
-    return base::Error(base::ErrorCode::Io, url + ": no complete answer within the time-out (" + reason + ")");
-  default: return base::Error(base::ErrorCode::Io, url + ": " + reason);
+    return base::Error(base::ErrorCode::Io,
+                       url + ": no complete answer within the time-out (" + reason + ")");
+  default:
+    return base::Error(base::ErrorCode::Io, url + ": " + reason);
   }
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  if (status == 404) return base::Error(base::ErrorCode::NotFound, url + ": the server answered HTTP 404 (not found)");
+  if (status == 404)
+    return base::Error(base::ErrorCode::NotFound, url + ": the server answered HTTP 404 (not found)");
   if (status >= 400)
-    return base::Error(base::ErrorCode::Refused, url + ": the server answered HTTP " + std::to_string(status));
+    return base::Error(base::ErrorCode::Refused,
+                       url + ": the server answered HTTP " + std::to_string(status));
   return std::move(transfer.body);
 }
 

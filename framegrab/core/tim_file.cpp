@@ -11,7 +11,9 @@ struct Block {
   std::vector<uint16_t> words;
 };
 
-base::Error Bad(base::ErrorCode code, const std::string& message) { return base::Error(code, "TIM file: " + message); }
+base::Error Bad(base::ErrorCode code, const std::string& message) {
+  return base::Error(code, "TIM file: " + message);
+}
 
 // One block at the reader's position. `last` allows the pixel block's
 // wrong length field when the file ends exactly where the size says.
@@ -28,7 +30,8 @@ base::Result<Block> ReadBlock(base::ByteReader& reader, const char* what, bool l
                                                std::to_string(reader.Size() - start));
   Block block{FrameRect{*x, *y, *width, *height}, {}};
   if (*width == 0 || *height == 0)
-    return Bad(base::ErrorCode::BadFormat, std::string(what) + " block is empty (" + RectText(block.rect) + ")");
+    return Bad(base::ErrorCode::BadFormat,
+               std::string(what) + " block is empty (" + RectText(block.rect) + ")");
   if (!RectInside(block.rect))
     return Bad(base::ErrorCode::BadFormat, std::string(what) + " block at " + RectText(block.rect) +
                                                " reaches past the 1024 x 512 frame buffer");
@@ -36,13 +39,14 @@ base::Result<Block> ReadBlock(base::ByteReader& reader, const char* what, bool l
   const size_t expected = TIM_BLOCK_HEADER_SIZE + data_bytes;
   const bool ends_here = reader.Remaining() == data_bytes;
   if (*length != expected && !(last && ends_here))
-    return Bad(base::ErrorCode::BadFormat, std::string(what) + " block length: expected " + std::to_string(expected) +
-                                               " bytes for " + RectText(block.rect) + ", found " +
-                                               std::to_string(*length));
+    return Bad(base::ErrorCode::BadFormat, std::string(what) + " block length: expected " +
+                                               std::to_string(expected) + " bytes for " +
+                                               RectText(block.rect) + ", found " + std::to_string(*length));
   auto data = reader.ReadBytes(data_bytes);
   if (!data)
-    return Bad(base::ErrorCode::Truncated, std::string(what) + " block: expected " + std::to_string(data_bytes) +
-                                               " bytes of data, found " + std::to_string(reader.Remaining()));
+    return Bad(base::ErrorCode::Truncated, std::string(what) + " block: expected " +
+                                               std::to_string(data_bytes) + " bytes of data, found " +
+                                               std::to_string(reader.Remaining()));
   block.words.resize(size_t{*width} * *height);
   for (size_t i = 0; i < block.words.size(); ++i) block.words[i] = base::LoadU16LE(data->data() + i * 2);
   return block;
@@ -61,32 +65,45 @@ void WriteBlock(base::ByteWriter& writer, const FrameRect& rect, const std::vect
 
 const char* TimModeName(TimMode mode) {
   switch (mode) {
-  case TimMode::Bits4: return "4-bit";
-  case TimMode::Bits8: return "8-bit";
-  case TimMode::Bits16: return "16-bit";
-  case TimMode::Bits24: return "24-bit";
-  case TimMode::Mixed: return "mixed";
+  case TimMode::Bits4:
+    return "4-bit";
+  case TimMode::Bits8:
+    return "8-bit";
+  case TimMode::Bits16:
+    return "16-bit";
+  case TimMode::Bits24:
+    return "24-bit";
+  case TimMode::Mixed:
+    return "mixed";
   }
   return "?";
 }
 
 ViewDepth TimViewDepth(TimMode mode) {
   switch (mode) {
-  case TimMode::Bits4: return ViewDepth::Bits4;
-  case TimMode::Bits8: return ViewDepth::Bits8;
-  case TimMode::Bits24: return ViewDepth::Bits24;
+  case TimMode::Bits4:
+    return ViewDepth::Bits4;
+  case TimMode::Bits8:
+    return ViewDepth::Bits8;
+  case TimMode::Bits24:
+    return ViewDepth::Bits24;
   case TimMode::Bits16:
-  case TimMode::Mixed: return ViewDepth::Bits15;
+  case TimMode::Mixed:
+    return ViewDepth::Bits15;
   }
   return ViewDepth::Bits15;
 }
 
 TimMode TimModeFor(ViewDepth depth) {
   switch (depth) {
-  case ViewDepth::Bits4: return TimMode::Bits4;
-  case ViewDepth::Bits8: return TimMode::Bits8;
-  case ViewDepth::Bits15: return TimMode::Bits16;
-  case ViewDepth::Bits24: return TimMode::Bits24;
+  case ViewDepth::Bits4:
+    return TimMode::Bits4;
+  case ViewDepth::Bits8:
+    return TimMode::Bits8;
+  case ViewDepth::Bits15:
+    return TimMode::Bits16;
+  case ViewDepth::Bits24:
+    return TimMode::Bits24;
   }
   return TimMode::Bits16;
 }
@@ -109,8 +126,7 @@ base::Result<TimImage> ParseTim(std::span<const uint8_t> bytes) {
   base::ByteReader reader(bytes);
   auto id = reader.ReadU32LE();
   auto flags = reader.ReadU32LE();
-  if (id && *id != TIM_ID)
-    return Bad(base::ErrorCode::BadFormat, "expected the id 10 00 00 00 at the start");
+  if (id && *id != TIM_ID) return Bad(base::ErrorCode::BadFormat, "expected the id 10 00 00 00 at the start");
   if (!flags)
     return Bad(base::ErrorCode::Truncated,
                "expected a header of 8 bytes, found " + std::to_string(bytes.size()));
@@ -173,9 +189,9 @@ base::Result<TimImage> TimFromFrame(const FrameBuffer& frame, const FrameRect& r
     const FrameRect clut_rect{clut_x, clut_y, entries, 1};
     auto clut = CopyRect(frame, clut_rect);
     if (!clut)
-      return base::Error(base::ErrorCode::BadValue, "palette of " + std::to_string(entries) + " entries at " +
-                                                        std::to_string(clut_x) + "," + std::to_string(clut_y) +
-                                                        " is not inside the 1024 x 512 frame buffer");
+      return base::Error(base::ErrorCode::BadValue,
+                         "palette of " + std::to_string(entries) + " entries at " + std::to_string(clut_x) +
+                             "," + std::to_string(clut_y) + " is not inside the 1024 x 512 frame buffer");
     tim.has_clut = true;
     tim.clut_rect = clut_rect;
     tim.clut_words = std::move(*clut);
@@ -185,7 +201,8 @@ base::Result<TimImage> TimFromFrame(const FrameBuffer& frame, const FrameRect& r
 
 std::vector<uint8_t> TimFileBytes(const TimImage& tim) {
   std::vector<uint8_t> bytes;
-  bytes.reserve(TIM_HEADER_SIZE + 2 * TIM_BLOCK_HEADER_SIZE + (tim.clut_words.size() + tim.image_words.size()) * 2);
+  bytes.reserve(TIM_HEADER_SIZE + 2 * TIM_BLOCK_HEADER_SIZE +
+                (tim.clut_words.size() + tim.image_words.size()) * 2);
   base::ByteWriter writer(bytes);
   writer.WriteU32LE(TIM_ID);
   writer.WriteU32LE(static_cast<uint32_t>(tim.mode) | (tim.has_clut ? TIM_FLAG_CLUT : 0));

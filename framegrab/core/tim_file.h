@@ -53,7 +53,8 @@ inline constexpr uint32_t TIM_FLAG_CLUT = 0x08;
 inline constexpr size_t TIM_HEADER_SIZE = 8;
 inline constexpr size_t TIM_BLOCK_HEADER_SIZE = 12;
 // The largest TIM worth reading: both blocks as large as the frame buffer.
-inline constexpr size_t TIM_MAX_FILE_SIZE = TIM_HEADER_SIZE + 2 * (TIM_BLOCK_HEADER_SIZE + FRAME_BUFFER_DUMP_BYTES);
+inline constexpr size_t TIM_MAX_FILE_SIZE =
+    TIM_HEADER_SIZE + 2 * (TIM_BLOCK_HEADER_SIZE + FRAME_BUFFER_DUMP_BYTES);
 
 struct TimImage {
   TimMode mode = TimMode::Bits16;

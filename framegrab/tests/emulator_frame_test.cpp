@@ -185,7 +185,8 @@ TEST(EmulatorFrame, NoServerAndOtherSchemesAreSaidSo) {
   const auto absent = FetchFrameBuffer(url);
   ASSERT_FALSE(absent.Ok());
   EXPECT_EQ(absent.Failure().Code(), base::ErrorCode::Io);
-  EXPECT_NE(absent.Failure().Message().find("no server answers"), std::string::npos) << absent.Failure().Message();
+  EXPECT_NE(absent.Failure().Message().find("no server answers"), std::string::npos)
+      << absent.Failure().Message();
   const auto file_url = HttpGet("file:///etc/passwd", VramLimits());
   ASSERT_FALSE(file_url.Ok());
   EXPECT_EQ(file_url.Failure().Code(), base::ErrorCode::BadValue);

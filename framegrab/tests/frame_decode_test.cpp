@@ -39,7 +39,8 @@ TEST(FrameDecode, EveryDepthShowsTheWordsAsTheirLayoutSays) {
     bool zero_transparent;
     std::vector<uint32_t> expected;
   };
-  const uint32_t black = Argb(0, 0, 0), red = Argb(C31, 0, 0), green = Argb(0, C31, 0), blue = Argb(0, 0, C31);
+  const uint32_t black = Argb(0, 0, 0), red = Argb(C31, 0, 0), green = Argb(0, C31, 0),
+                 blue = Argb(0, 0, C31);
   const uint32_t mixed = Argb(C1, C16, C0);
   FrameBuffer frame8 = frame;
   frame8.At(0x10, 1) = 0x001F; // entry 0x10 red
@@ -108,7 +109,8 @@ TEST(FrameDecode, SemiTransparentEntriesShowOnACheckerboard) {
   options.clut_x = 0;
   options.clut_y = 2;
   ASSERT_TRUE(DecodeRect(frame, {8, 3, 1, 1}, options, image).Ok());
-  const uint32_t red_light = Argb((0xFF + 0xC0) / 2, 0x60, 0x60), red_dark = Argb((0xFF + 0x40) / 2, 0x20, 0x20);
+  const uint32_t red_light = Argb((0xFF + 0xC0) / 2, 0x60, 0x60),
+                 red_dark = Argb((0xFF + 0x40) / 2, 0x20, 0x20);
   EXPECT_EQ(image.pixels, (std::vector<uint32_t>{red_light, red_light, red_dark, red_dark}));
 }
 
@@ -140,8 +142,8 @@ TEST(FrameDecode, RectanglesAndPalettesOutsideAreRefused) {
     const auto status = DecodeRect(frame, row.rect, options, image);
     ASSERT_FALSE(status.Ok()) << row.name;
     EXPECT_EQ(status.Failure().Code(), base::ErrorCode::BadValue) << row.name;
-    EXPECT_NE(status.Failure().Message().find(row.message), std::string::npos) << row.name << ": "
-                                                                                << status.Failure().Message();
+    EXPECT_NE(status.Failure().Message().find(row.message), std::string::npos)
+        << row.name << ": " << status.Failure().Message();
     EXPECT_EQ(image.width, 7u) << row.name;
   }
   // The last 16 entries of a line are still a palette.

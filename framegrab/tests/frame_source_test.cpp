@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "base/file_io.h"
 #include "framegrab/core/decoded_image_file.h"

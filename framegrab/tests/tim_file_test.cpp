@@ -38,7 +38,8 @@ std::vector<uint8_t> MagickRgb(const fs::path& path) {
   std::vector<uint8_t> rgb;
   std::array<uint8_t, 65536> chunk{};
   size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) rgb.insert(rgb.end(), chunk.begin(), chunk.begin() + got);
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+    rgb.insert(rgb.end(), chunk.begin(), chunk.begin() + got);
   ::pclose(pipe);
   return rgb;
 }
@@ -61,10 +62,12 @@ TEST(TimFile, EveryRealFileIsPlacedAndShowsAsImageMagickShowsIt) {
     // One real file puts its picture over its palette (its program moves
     // them when it loads them): placed, the picture wins, and the palette
     // it is shown through is no longer the file's.
-    const bool overlap = tim->has_clut && tim->clut_rect.x < r.x + r.width && r.x < tim->clut_rect.x + tim->clut_rect.width &&
-                         tim->clut_rect.y < r.y + r.height && r.y < tim->clut_rect.y + tim->clut_rect.height;
+    const bool overlap = tim->has_clut && tim->clut_rect.x < r.x + r.width &&
+                         r.x < tim->clut_rect.x + tim->clut_rect.width && tim->clut_rect.y < r.y + r.height &&
+                         r.y < tim->clut_rect.y + tim->clut_rect.height;
     if (overlap) continue;
-    if (tim->has_clut) EXPECT_EQ(frame.At(tim->clut_rect.x, tim->clut_rect.y), tim->clut_words.front()) << name;
+    if (tim->has_clut)
+      EXPECT_EQ(frame.At(tim->clut_rect.x, tim->clut_rect.y), tim->clut_words.front()) << name;
     // Shown through its own palette at its own depth.
     DecodedImage image;
     ASSERT_TRUE(DecodeRect(frame, r, TimDecodeOptions(*tim), image).Ok()) << name;
@@ -110,23 +113,26 @@ TEST(TimFile, WrittenFilesReadBackAndMatchTheRealOnes) {
     EXPECT_EQ(again->image_words, tim->image_words) << name;
     // A file whose lengths and flags are clean and whose palette block is
     // one palette comes out byte for byte as it went in.
-    const bool one_palette = !tim->has_clut || (tim->clut_rect.height == 1 &&
-                                                tim->clut_rect.width == PaletteEntries(shown.depth));
-    const bool clean = base::LoadU32LE(original->data() + 4) < 16 && original->size() == TimFileBytes(*tim).size() &&
-                       TimFileBytes(*tim) == *original;
+    const bool one_palette =
+        !tim->has_clut || (tim->clut_rect.height == 1 && tim->clut_rect.width == PaletteEntries(shown.depth));
+    const bool clean = base::LoadU32LE(original->data() + 4) < 16 &&
+                       original->size() == TimFileBytes(*tim).size() && TimFileBytes(*tim) == *original;
     if (one_palette && clean && tim->mode != TimMode::Mixed) EXPECT_EQ(bytes, *original) << name;
   }
 }
 
 TEST(TimFile, ARectangleIsWrittenAtEachDepthWithItsPalette) {
   FrameBuffer frame;
-  for (size_t i = 0; i < frame.words.size(); ++i) frame.words[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  for (size_t i = 0; i < frame.words.size(); ++i)
+    frame.words[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
   struct Row {
     ViewDepth depth;
     bool has_clut;
     uint32_t clut_width;
   };
-  const Row rows[] = {{ViewDepth::Bits4, true, 16}, {ViewDepth::Bits8, true, 256}, {ViewDepth::Bits15, false, 0},
+  const Row rows[] = {{ViewDepth::Bits4, true, 16},
+                      {ViewDepth::Bits8, true, 256},
+                      {ViewDepth::Bits15, false, 0},
                       {ViewDepth::Bits24, false, 0}};
   const FrameRect rect{100, 200, 33, 17};
   for (const Row& row : rows) {
@@ -155,7 +161,8 @@ TEST(TimFile, ARectangleIsWrittenAtEachDepthWithItsPalette) {
     EXPECT_EQ(from_placed.pixels, from_original.pixels) << Bits(row.depth);
   }
   EXPECT_EQ(TimFromFrame(frame, rect, ViewDepth::Bits8, 800, 0).Failure().Code(), base::ErrorCode::BadValue);
-  EXPECT_EQ(TimFromFrame(frame, {1000, 0, 30, 1}, ViewDepth::Bits15).Failure().Code(), base::ErrorCode::BadValue);
+  EXPECT_EQ(TimFromFrame(frame, {1000, 0, 30, 1}, ViewDepth::Bits15).Failure().Code(),
+            base::ErrorCode::BadValue);
 }
 
 // A 4-bit TIM with a 16-entry palette at `clut` and a 2 x 2 word picture at
@@ -165,7 +172,7 @@ struct Fixture {
   uint16_t clut_x = 0, clut_y = 480, clut_w = 16, clut_h = 1;
   uint16_t x = 640, y = 0, w = 2, h = 2;
   uint32_t clut_length = 0, image_length = 0;
-  size_t cut = 0; // bytes cut off the end
+  size_t cut = 0;   // bytes cut off the end
   size_t extra = 0; // bytes added at the end
 };
 
@@ -202,26 +209,34 @@ TEST(TimFile, DamagedFilesAreRefusedWithAMessage) {
   const Row rows[] = {
       {"palette block length", fixture([](Fixture& f) { f.clut_length = 40; }), base::ErrorCode::BadFormat,
        "palette block length: expected 44 bytes for 0,480 16x1, found 40"},
-      {"pixel block length, bytes follow", fixture([](Fixture& f) { f.image_length = 24; f.extra = 4; }),
+      {"pixel block length, bytes follow", fixture([](Fixture& f) {
+         f.image_length = 24;
+         f.extra = 4;
+       }),
        base::ErrorCode::BadFormat, "pixel block length: expected 20 bytes for 640,0 2x2, found 24"},
       {"pixel block past the right edge", fixture([](Fixture& f) { f.x = 1023; }), base::ErrorCode::BadFormat,
        "pixel block at 1023,0 2x2 reaches past the 1024 x 512 frame buffer"},
       {"pixel block past the bottom", fixture([](Fixture& f) { f.y = 511; }), base::ErrorCode::BadFormat,
        "reaches past the 1024 x 512 frame buffer"},
-      {"palette below the frame buffer", fixture([](Fixture& f) { f.clut_y = 512; }), base::ErrorCode::BadFormat,
-       "palette block at 0,512 16x1 reaches past"},
-      {"palette past the right edge", fixture([](Fixture& f) { f.clut_x = 1012; }), base::ErrorCode::BadFormat,
-       "palette block at 1012,480 16x1 reaches past"},
-      {"short palette block near the edge", fixture([](Fixture& f) { f.clut_x = 1016; f.clut_w = 8; }),
+      {"palette below the frame buffer", fixture([](Fixture& f) { f.clut_y = 512; }),
+       base::ErrorCode::BadFormat, "palette block at 0,512 16x1 reaches past"},
+      {"palette past the right edge", fixture([](Fixture& f) { f.clut_x = 1012; }),
+       base::ErrorCode::BadFormat, "palette block at 1012,480 16x1 reaches past"},
+      {"short palette block near the edge", fixture([](Fixture& f) {
+         f.clut_x = 1016;
+         f.clut_w = 8;
+       }),
        base::ErrorCode::BadFormat, "a palette of 16 entries at 1016,480 reaches past"},
-      {"empty picture", fixture([](Fixture& f) { f.w = 0; }), base::ErrorCode::BadFormat, "pixel block is empty"},
+      {"empty picture", fixture([](Fixture& f) { f.w = 0; }), base::ErrorCode::BadFormat,
+       "pixel block is empty"},
       {"truncated pixels", fixture([](Fixture& f) { f.cut = 1; }), base::ErrorCode::Truncated,
        "pixel block: expected 8 bytes of data, found 7"},
       {"truncated block header", fixture([](Fixture& f) { f.cut = 18; }), base::ErrorCode::Truncated,
        "pixel block header: expected 12 bytes at offset 52, found 2"},
       {"truncated file header", fixture([](Fixture& f) { f.cut = 66; }), base::ErrorCode::Truncated,
        "expected a header of 8 bytes, found 6"},
-      {"pixel mode 5", fixture([](Fixture& f) { f.flags = 0x0D; }), base::ErrorCode::Unsupported, "pixel mode 5"},
+      {"pixel mode 5", fixture([](Fixture& f) { f.flags = 0x0D; }), base::ErrorCode::Unsupported,
+       "pixel mode 5"},
   };
   for (const Row& row : rows) {
     const auto tim = ParseTim(Build(row.fixture));
