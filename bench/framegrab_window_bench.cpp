@@ -33,7 +33,8 @@ QImage Decoded(const framegrab::FrameBuffer& frame, framegrab::ViewDepth depth) 
   options.depth = depth;
   (void)framegrab::DecodeRect(frame, framegrab::WHOLE_FRAME_BUFFER, options, decoded);
   return QImage(reinterpret_cast<const uchar*>(decoded.pixels.data()), static_cast<int>(decoded.width),
-                static_cast<int>(decoded.height), static_cast<qsizetype>(decoded.width) * 4, QImage::Format_RGB32)
+                static_cast<int>(decoded.height), static_cast<qsizetype>(decoded.width) * 4,
+                QImage::Format_RGB32)
       .copy();
 }
 

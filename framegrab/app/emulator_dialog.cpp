@@ -15,7 +15,8 @@ EmulatorDialog::EmulatorDialog(QWidget* owner, const ViewerSettings& start) : QD
   setObjectName(QString::number(EMULATOR_DIALOG_ID));
   setWindowTitle("Frame Buffer from Emulator");
   auto* form = new QFormLayout(this);
-  auto* note = new QLabel(QString("The emulator's web API serves the frame buffer at %1.").arg(EMULATOR_FRAME_PATH), this);
+  auto* note = new QLabel(
+      QString("The emulator's web API serves the frame buffer at %1.").arg(EMULATOR_FRAME_PATH), this);
   note->setWordWrap(true);
   form->addRow(note);
   m_url = new QLineEdit(QString::fromStdString(start.emulator_url), this);

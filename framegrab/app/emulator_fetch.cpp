@@ -65,8 +65,8 @@ bool EmulatorFetch::Start(const std::string& base_url, Done done) {
                     std::to_string(FRAME_BUFFER_DUMP_BYTES) + " bytes); nothing was taken"));
     } else if (m_timed_out || reply->error() == QNetworkReply::OperationCanceledError ||
                reply->error() == QNetworkReply::TimeoutError) {
-      Finish(Failed(m_url + ": no whole answer within the time limit (" + std::to_string((m_limit_ms + 999) / 1000) +
-                    " s)"));
+      Finish(Failed(m_url + ": no whole answer within the time limit (" +
+                    std::to_string((m_limit_ms + 999) / 1000) + " s)"));
     } else if (status != 0 && status != 200) {
       Finish(Failed(m_url + ": the emulator answered HTTP " + std::to_string(status) + " " +
                     reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString()));

@@ -50,7 +50,8 @@ QSize FrameView::ZoomedSize() const {
 void FrameView::SetZoom(int zoom) { ZoomAbout(zoom, viewport()->rect().center()); }
 
 void FrameView::ZoomIn() {
-  ZoomAbout(std::min(MAX_ZOOM, static_cast<int>(std::floor(Scale() + 1e-6)) + 1), viewport()->rect().center());
+  ZoomAbout(std::min(MAX_ZOOM, static_cast<int>(std::floor(Scale() + 1e-6)) + 1),
+            viewport()->rect().center());
 }
 
 void FrameView::ZoomOut() {
@@ -197,8 +198,9 @@ void FrameView::mouseMoveEvent(QMouseEvent* event) {
   if (!m_drag_start || !(event->buttons() & Qt::LeftButton)) return;
   const double scale = Scale();
   const QPoint origin = Origin();
-  const QPoint end(std::clamp(static_cast<int>(std::floor((at.x() - origin.x()) / scale)), 0, m_picture.width() - 1),
-                   std::clamp(static_cast<int>(std::floor((at.y() - origin.y()) / scale)), 0, m_picture.height() - 1));
+  const QPoint end(
+      std::clamp(static_cast<int>(std::floor((at.x() - origin.x()) / scale)), 0, m_picture.width() - 1),
+      std::clamp(static_cast<int>(std::floor((at.y() - origin.y()) / scale)), 0, m_picture.height() - 1));
   SetSelection(QRect(*m_drag_start, end).normalized());
 }
 

@@ -113,8 +113,9 @@ GrabWindow::GrabWindow(comms::LinkRecord& link, platform::Interactions& ui, std:
   addAction(copy);
 
   m_manual = std::make_unique<ManualSnapDialog>(m_request, m_ui, [this] { StartSnap(&m_request); });
-  m_manual->SetAreaSource(
-      [this]() -> std::optional<SnapRequest> { return SnapRequestFor(SelectedRect(), m_viewer.options.depth); });
+  m_manual->SetAreaSource([this]() -> std::optional<SnapRequest> {
+    return SnapRequestFor(SelectedRect(), m_viewer.options.depth);
+  });
   m_view->on_hover = [this](std::optional<QPoint> at) {
     ShowHover(at ? std::optional(m_viewer.FramePointOf(at->x(), at->y())) : std::nullopt);
   };

@@ -75,7 +75,8 @@ void GrabWindow::AddViewerMenus(QMenu* command, QMenu* option) {
   command->addSeparator();
   Command(command, "Open File...", CMD_OPEN_FILE, QKeySequence::Open);
   m_images = platform::AddSubmenu(command, "Opened Images");
-  for (unsigned i = 0; i < MAX_LISTED_IMAGES; ++i) platform::AddMenuCommand(m_images, QString(), CMD_FIRST_IMAGE + i);
+  for (unsigned i = 0; i < MAX_LISTED_IMAGES; ++i)
+    platform::AddMenuCommand(m_images, QString(), CMD_FIRST_IMAGE + i);
 
   option->addSeparator();
   for (const DepthCommand& row : DEPTH_COMMANDS) Command(option, row.text, row.id, QKeySequence(row.key));
@@ -110,9 +111,11 @@ void GrabWindow::AddViewerMenus(QMenu* command, QMenu* option) {
 void GrabWindow::UpdateViewerMenus() {
   for (const DepthCommand& row : DEPTH_COMMANDS)
     platform::FindMenuCommand(m_menus, row.id)->setChecked(m_viewer.options.depth == row.depth);
-  platform::FindMenuCommand(m_menus, CMD_MARK_SEMI_TRANSPARENT)->setChecked(m_viewer.options.mark_semi_transparent);
+  platform::FindMenuCommand(m_menus, CMD_MARK_SEMI_TRANSPARENT)
+      ->setChecked(m_viewer.options.mark_semi_transparent);
   for (int i = FrameView::MIN_ZOOM; i <= FrameView::MAX_ZOOM; ++i)
-    platform::FindMenuCommand(m_menus, CMD_ZOOM_1 + static_cast<unsigned>(i - 1))->setChecked(m_view->Zoom() == i);
+    platform::FindMenuCommand(m_menus, CMD_ZOOM_1 + static_cast<unsigned>(i - 1))
+        ->setChecked(m_view->Zoom() == i);
   platform::FindMenuCommand(m_menus, CMD_ZOOM_FIT)->setChecked(m_view->Zoom() == FrameView::ZOOM_FIT);
   m_images->menuAction()->setEnabled(!m_viewer.placed.empty());
   for (unsigned i = 0; i < MAX_LISTED_IMAGES; ++i) {
@@ -139,17 +142,38 @@ bool GrabWindow::RunViewerCommand(unsigned id) {
     return true;
   }
   switch (id) {
-  case CMD_CHOOSE_PALETTE: ChoosePalette(); return true;
-  case CMD_MARK_SEMI_TRANSPARENT: SetMarkSemiTransparent(!m_viewer.options.mark_semi_transparent); return true;
-  case CMD_ZOOM_IN: m_view->ZoomIn(); return true;
-  case CMD_ZOOM_OUT: m_view->ZoomOut(); return true;
-  case CMD_ZOOM_FIT: SetZoom(FrameView::ZOOM_FIT); return true;
-  case CMD_SNAP_SELECTION: SnapSelection(); return true;
-  case CMD_SAVE_SELECTION: SaveSelection(); return true;
-  case CMD_OPEN_FILE: OpenFileCommand(); return true;
-  case CMD_EMULATOR: EmulatorCommand(); return true;
-  case CMD_REFRESH: RefreshFromEmulator(); return true;
-  default: return false;
+  case CMD_CHOOSE_PALETTE:
+    ChoosePalette();
+    return true;
+  case CMD_MARK_SEMI_TRANSPARENT:
+    SetMarkSemiTransparent(!m_viewer.options.mark_semi_transparent);
+    return true;
+  case CMD_ZOOM_IN:
+    m_view->ZoomIn();
+    return true;
+  case CMD_ZOOM_OUT:
+    m_view->ZoomOut();
+    return true;
+  case CMD_ZOOM_FIT:
+    SetZoom(FrameView::ZOOM_FIT);
+    return true;
+  case CMD_SNAP_SELECTION:
+    SnapSelection();
+    return true;
+  case CMD_SAVE_SELECTION:
+    SaveSelection();
+    return true;
+  case CMD_OPEN_FILE:
+    OpenFileCommand();
+    return true;
+  case CMD_EMULATOR:
+    EmulatorCommand();
+    return true;
+  case CMD_REFRESH:
+    RefreshFromEmulator();
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -164,7 +188,8 @@ bool GrabWindow::ShowDecoded(const DecodeOptions& options, bool tell) {
     return false;
   }
   m_viewer.options = options;
-  if (options.depth == ViewDepth::Bits4 || options.depth == ViewDepth::Bits8) m_viewer.indexed_depth = options.depth;
+  if (options.depth == ViewDepth::Bits4 || options.depth == ViewDepth::Bits8)
+    m_viewer.indexed_depth = options.depth;
   m_image = QImage(reinterpret_cast<const uchar*>(m_decoded.pixels.data()), static_cast<int>(m_decoded.width),
                    static_cast<int>(m_decoded.height), static_cast<qsizetype>(m_decoded.width) * 4,
                    QImage::Format_RGB32)
@@ -195,7 +220,8 @@ bool GrabWindow::SetViewDepth(ViewDepth depth) {
 
 bool GrabWindow::SetPalette(uint32_t x, uint32_t y) {
   DecodeOptions options = m_viewer.options;
-  if (options.depth != ViewDepth::Bits4 && options.depth != ViewDepth::Bits8) options.depth = m_viewer.indexed_depth;
+  if (options.depth != ViewDepth::Bits4 && options.depth != ViewDepth::Bits8)
+    options.depth = m_viewer.indexed_depth;
   // A palette begins at a multiple of 16 words and lies on one line.
   const uint32_t entries = PaletteEntries(options.depth);
   options.clut_x = std::min(x & ~15u, FRAME_BUFFER_WORDS_ACROSS - entries);
@@ -211,7 +237,8 @@ bool GrabWindow::SetPalette(uint32_t x, uint32_t y) {
 }
 
 void GrabWindow::ChoosePalette() {
-  const auto chosen = PaletteDialog::Ask(this, PalettePosition{m_viewer.options.clut_x, m_viewer.options.clut_y});
+  const auto chosen =
+      PaletteDialog::Ask(this, PalettePosition{m_viewer.options.clut_x, m_viewer.options.clut_y});
   if (chosen) SetPalette(chosen->x, chosen->y);
 }
 
@@ -228,7 +255,8 @@ void GrabWindow::SetZoom(int zoom) {
 }
 
 void GrabWindow::FitWindow() {
-  const QSize picture(std::max(m_image.width(), MIN_CLIENT_WIDTH), std::max(m_image.height(), MIN_CLIENT_HEIGHT));
+  const QSize picture(std::max(m_image.width(), MIN_CLIENT_WIDTH),
+                      std::max(m_image.height(), MIN_CLIENT_HEIGHT));
   // Room the screen leaves for the picture once the frame, menu bar and
   // status bar are counted.
   QSize room(16384, 16384);
@@ -252,7 +280,8 @@ void GrabWindow::FitWindow() {
   if (layout()->sizeConstraint() != QLayout::SetFixedSize) return;
   // Leaving 1x: the user may resize the window from now on; it grows to
   // show the zoomed picture as far as the screen allows.
-  const QSize wanted = m_view->ZoomedSize().expandedTo(QSize(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT)).boundedTo(room);
+  const QSize wanted =
+      m_view->ZoomedSize().expandedTo(QSize(MIN_CLIENT_WIDTH, MIN_CLIENT_HEIGHT)).boundedTo(room);
   // The window's own size may not have followed the view's yet.
   const int chrome_height = m_menus->sizeHint().height() + m_status->height();
   layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
@@ -267,7 +296,8 @@ void GrabWindow::FitWindow() {
     const QRect frame = frameGeometry();
     const int dx = std::min(0, area.right() - frame.right());
     const int dy = std::min(0, area.bottom() - frame.bottom());
-    if (dx != 0 || dy != 0) move(pos() + QPoint(std::max(dx, area.left() - frame.left()), std::max(dy, area.top() - frame.top())));
+    if (dx != 0 || dy != 0)
+      move(pos() + QPoint(std::max(dx, area.left() - frame.left()), std::max(dy, area.top() - frame.top())));
   }
 }
 
@@ -277,9 +307,10 @@ void GrabWindow::ShowHover(std::optional<FramePoint> point) {
     return;
   }
   const uint16_t word = m_viewer.WordAt(*point);
-  m_status->SetText(POSITION_PART,
-                    QString("X %1 Y %2 = %3").arg(point->x).arg(point->y).arg(word, 4, 16, QChar('0')).toUpper(),
-                    platform::STATUS_NO_BORDERS);
+  m_status->SetText(
+      POSITION_PART,
+      QString("X %1 Y %2 = %3").arg(point->x).arg(point->y).arg(word, 4, 16, QChar('0')).toUpper(),
+      platform::STATUS_NO_BORDERS);
 }
 
 void GrabWindow::SetInfo(const QString& text) {
@@ -290,7 +321,8 @@ void GrabWindow::SetInfo(const QString& text) {
 FrameRect GrabWindow::SelectedRect() const {
   const QRect selection = m_view->Selection();
   if (selection.isEmpty()) return m_viewer.shown;
-  return m_viewer.RectOfPixels(PixelRect{selection.x(), selection.y(), selection.width(), selection.height()});
+  return m_viewer.RectOfPixels(
+      PixelRect{selection.x(), selection.y(), selection.width(), selection.height()});
 }
 
 void GrabWindow::SnapSelection() {
@@ -305,7 +337,8 @@ void GrabWindow::SaveSelection() {
   platform::FileRequest request;
   request.save = true;
   request.title = "Save Selection";
-  request.filters = {{"PNG file (*.png)", "*.png"}, {"BMP file (*.bmp)", "*.bmp"}, {"TIM file (*.tim)", "*.tim"}};
+  request.filters = {
+      {"PNG file (*.png)", "*.png"}, {"BMP file (*.bmp)", "*.bmp"}, {"TIM file (*.tim)", "*.tim"}};
   request.default_extension = "png";
   request.overwrite_prompt = true;
   const auto path = m_ui.ChooseFile(this, request);
@@ -409,7 +442,8 @@ bool GrabWindow::FetchRunning() const { return m_fetch->Running(); }
 void GrabWindow::SetFetchTimeLimit(int ms) { m_fetch->SetTimeLimit(ms); }
 
 void GrabWindow::OnFetched(base::Result<std::vector<uint8_t>> fetched) {
-  base::Result<FrameBuffer> frame = fetched ? FrameBufferFromDump(*fetched) : base::Result<FrameBuffer>(fetched.Failure());
+  base::Result<FrameBuffer> frame =
+      fetched ? FrameBufferFromDump(*fetched) : base::Result<FrameBuffer>(fetched.Failure());
   if (!frame) {
     // A refresh that fails stops refreshing, so that the message comes once.
     m_refresh->stop();

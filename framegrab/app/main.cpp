@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
       words.push_back(word);
     }
   }
-  const common::CommandLineNames names = common::ReadCommandLineNames(words, common::CommandLineForm::TwoNames);
+  const common::CommandLineNames names =
+      common::ReadCommandLineNames(words, common::CommandLineForm::TwoNames);
 
   platform::Application app(argc, argv, framegrab::WINDOW_CLASS_NAME);
   platform::QtInteractions interactions;

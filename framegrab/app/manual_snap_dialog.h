@@ -39,7 +39,9 @@ public:
   void PressFillArea();
 
   // Gives the area "From View" fills in (nothing: the button does nothing).
-  void SetAreaSource(std::function<std::optional<SnapRequest>()> source) { m_area_source = std::move(source); }
+  void SetAreaSource(std::function<std::optional<SnapRequest>()> source) {
+    m_area_source = std::move(source);
+  }
 
   QLineEdit* Edit(ManualField field) const;
   QCheckBox* Box24() const { return m_box24; }

@@ -39,8 +39,8 @@ ViewerSettings ParseViewerSettings(const std::string& text) {
 }
 
 std::string FormatViewerSettings(const ViewerSettings& settings) {
-  return "emulator_url=" + settings.emulator_url + "\nrefresh_seconds=" + std::to_string(settings.refresh_seconds) +
-         "\n";
+  return "emulator_url=" + settings.emulator_url +
+         "\nrefresh_seconds=" + std::to_string(settings.refresh_seconds) + "\n";
 }
 
 ViewerSettings LoadViewerSettings() {
@@ -57,7 +57,8 @@ base::Status SaveViewerSettings(const ViewerSettings& settings) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   const std::string text = FormatViewerSettings(settings);
-  return base::WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return base::WriteFileAtomically(path,
+                                   std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 } // namespace framegrab

@@ -8,20 +8,28 @@ namespace framegrab {
 
 uint32_t WordOfPixel(uint32_t pixel, ViewDepth depth) {
   switch (depth) {
-  case ViewDepth::Bits4: return pixel / 4;
-  case ViewDepth::Bits8: return pixel / 2;
-  case ViewDepth::Bits15: return pixel;
-  case ViewDepth::Bits24: return pixel * 3 / 2;
+  case ViewDepth::Bits4:
+    return pixel / 4;
+  case ViewDepth::Bits8:
+    return pixel / 2;
+  case ViewDepth::Bits15:
+    return pixel;
+  case ViewDepth::Bits24:
+    return pixel * 3 / 2;
   }
   return pixel;
 }
 
 uint32_t WordEndOfPixels(uint32_t pixel_end, ViewDepth depth) {
   switch (depth) {
-  case ViewDepth::Bits4: return (pixel_end + 3) / 4;
-  case ViewDepth::Bits8: return (pixel_end + 1) / 2;
-  case ViewDepth::Bits15: return pixel_end;
-  case ViewDepth::Bits24: return (pixel_end * 3 + 1) / 2;
+  case ViewDepth::Bits4:
+    return (pixel_end + 3) / 4;
+  case ViewDepth::Bits8:
+    return (pixel_end + 1) / 2;
+  case ViewDepth::Bits15:
+    return pixel_end;
+  case ViewDepth::Bits24:
+    return (pixel_end * 3 + 1) / 2;
   }
   return pixel_end;
 }
@@ -34,10 +42,12 @@ FramePoint ViewerState::FramePointOf(int32_t x, int32_t y) const {
 
 FrameRect ViewerState::RectOfPixels(const PixelRect& pixels) const {
   const uint32_t left = WordOfPixel(static_cast<uint32_t>(std::max(0, pixels.x)), options.depth);
-  const uint32_t right = std::min(
-      shown.width, WordEndOfPixels(static_cast<uint32_t>(std::max(0, pixels.x + pixels.width)), options.depth));
+  const uint32_t right =
+      std::min(shown.width,
+               WordEndOfPixels(static_cast<uint32_t>(std::max(0, pixels.x + pixels.width)), options.depth));
   const uint32_t top = static_cast<uint32_t>(std::max(0, pixels.y));
-  const uint32_t bottom = std::min(shown.height, static_cast<uint32_t>(std::max(0, pixels.y + pixels.height)));
+  const uint32_t bottom =
+      std::min(shown.height, static_cast<uint32_t>(std::max(0, pixels.y + pixels.height)));
   if (right <= left || bottom <= top) return FrameRect{shown.x + left, shown.y + top, 0, 0};
   return FrameRect{shown.x + left, shown.y + top, right - left, bottom - top};
 }
@@ -83,7 +93,8 @@ FrameRect PasteSnap(FrameBuffer& frame, const SnapArea& area, const std::vector<
 }
 
 void PlaceOnCanvas(ViewerState& state, const TimImage& tim, const std::string& name) {
-  if (state.placed.empty()) std::fill(state.frame.words.begin(), state.frame.words.end(), TIM_BACKGROUND_WORD);
+  if (state.placed.empty())
+    std::fill(state.frame.words.begin(), state.frame.words.end(), TIM_BACKGROUND_WORD);
   PlaceTim(tim, state.frame);
   state.placed.push_back(PlacedImage{name, tim.mode, tim.image_rect, tim.has_clut, tim.clut_rect});
 }

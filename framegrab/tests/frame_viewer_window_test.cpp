@@ -48,7 +48,6 @@
 #include "platform/scripted_interactions.h"
 #include "platform/status_bar.h"
 
-
 namespace framegrab {
 namespace {
 
@@ -58,7 +57,9 @@ using platform::Answer;
 const fs::path TIMS = fs::path(SUITE_SHARED_DATA) / "tims";
 
 // 15-bit colour as the console keeps it: red bits 0-4, green 5-9, blue 10-14.
-constexpr uint16_t Word15(unsigned r, unsigned g, unsigned b) { return static_cast<uint16_t>(r | g << 5 | b << 10); }
+constexpr uint16_t Word15(unsigned r, unsigned g, unsigned b) {
+  return static_cast<uint16_t>(r | g << 5 | b << 10);
+}
 // A 5-bit component widened as the format says: c * 255 / 31, rounded.
 int Widen(unsigned c) { return static_cast<int>((c * 255 + 15) / 31); }
 QRgb Rgb15(unsigned r, unsigned g, unsigned b) { return qRgb(Widen(r), Widen(g), Widen(b)); }
@@ -107,8 +108,8 @@ public:
   fs::path WriteDump(const FrameBuffer& frame) {
     const fs::path path = m_dir / "frame.bin";
     const std::vector<uint8_t> bytes = DumpBytes(frame);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   void OpenTestDump() { ASSERT_TRUE(m_window->OpenFile(WriteDump(TestFrame()).string())); }
@@ -278,7 +279,8 @@ TEST_F(ViewerWindowTest, StatusBarShowsThePositionUnderTheMouse) {
     View().horizontalScrollBar()->setValue(0);
     View().verticalScrollBar()->setValue(0);
     const double scale = View().Scale();
-    Hover(View().ViewportPointOf(row.pixel) + QPoint(static_cast<int>(scale / 2), static_cast<int>(scale / 2)));
+    Hover(View().ViewportPointOf(row.pixel) +
+          QPoint(static_cast<int>(scale / 2), static_cast<int>(scale / 2)));
     EXPECT_EQ(PositionText(), row.expected) << row.name;
   }
   QEvent leave(QEvent::Leave);
@@ -467,13 +469,15 @@ TEST_F(ViewerWindowTest, BadFilesAreToldAndChangeNothing) {
   for (const Row& row : rows) {
     const fs::path path = m_dir / "bad.bin";
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(row.bytes.data()), static_cast<std::streamsize>(row.bytes.size()));
+        .write(reinterpret_cast<const char*>(row.bytes.data()),
+               static_cast<std::streamsize>(row.bytes.size()));
     m_ui.ClearShown();
     m_ui.QueueAnswer(Answer::Ok);
     EXPECT_FALSE(m_window->OpenFile(path.string())) << row.name;
     ASSERT_EQ(m_ui.Shown().size(), 1u) << row.name;
     EXPECT_EQ(m_ui.Shown()[0].caption, "framegrab version 0.02") << row.name;
-    EXPECT_NE(m_ui.Shown()[0].text.find(row.says), std::string::npos) << row.name << ": " << m_ui.Shown()[0].text;
+    EXPECT_NE(m_ui.Shown()[0].text.find(row.says), std::string::npos)
+        << row.name << ": " << m_ui.Shown()[0].text;
     EXPECT_EQ(Image(), before) << row.name;
     EXPECT_EQ(PositionText(), "frame.bin: frame buffer dump") << row.name;
   }
@@ -532,7 +536,8 @@ TEST_F(ViewerWindowTest, EmulatorFrameBufferIsFetchedAndRefreshed) {
   Command(CMD_EMULATOR);
   WaitWhile([&] { return m_window->FetchRunning(); });
   EXPECT_TRUE(m_ui.BoxTexts().empty()) << m_ui.BoxTexts().front();
-  EXPECT_TRUE(server.m_request.startsWith("GET /api/v1/gpu/vram/raw HTTP/1.1\r\n")) << server.m_request.left(80).data();
+  EXPECT_TRUE(server.m_request.startsWith("GET /api/v1/gpu/vram/raw HTTP/1.1\r\n"))
+      << server.m_request.left(80).data();
   EXPECT_EQ(Image().size(), QSize(1024, 512));
   EXPECT_EQ(m_window->Viewer().frame.At(5, 3), 0xABCD);
   EXPECT_EQ(LoadViewerSettings().emulator_url, url);
@@ -613,7 +618,8 @@ TEST_F(ViewerWindowTest, EmulatorFailuresAreToldAndChangeNothing) {
     Command(CMD_EMULATOR);
     WaitWhile([&] { return m_window->FetchRunning(); });
     ASSERT_EQ(m_ui.Shown().size(), 1u) << row.name;
-    EXPECT_NE(m_ui.Shown()[0].text.find(row.says), std::string::npos) << row.name << ": " << m_ui.Shown()[0].text;
+    EXPECT_NE(m_ui.Shown()[0].text.find(row.says), std::string::npos)
+        << row.name << ": " << m_ui.Shown()[0].text;
     EXPECT_EQ(Image(), before) << row.name;
   }
 }

@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QMouseEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "common/menu_items.h"
@@ -62,11 +62,14 @@ int main(int argc, char** argv) {
         if (argc > 5) {
           framegrab::FrameView* view = window.View();
           const QRect selection = view->Selection();
-          view->EnsureVisible(selection.isEmpty() ? QRect(std::stoi(argv[4]), std::stoi(argv[5]), 1, 1) : selection);
+          view->EnsureVisible(selection.isEmpty() ? QRect(std::stoi(argv[4]), std::stoi(argv[5]), 1, 1)
+                                                  : selection);
           const int scale = static_cast<int>(view->Scale());
-          const QPoint at = view->ViewportPointOf(QPoint(std::stoi(argv[4]), std::stoi(argv[5]))) + QPoint(scale / 2, scale / 2);
+          const QPoint at = view->ViewportPointOf(QPoint(std::stoi(argv[4]), std::stoi(argv[5]))) +
+                            QPoint(scale / 2, scale / 2);
           QCursor::setPos(view->viewport()->mapToGlobal(at));
-          QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+          QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
+                           Qt::NoButton, {});
           QApplication::sendEvent(view->viewport(), &move);
         }
       }
