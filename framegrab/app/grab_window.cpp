@@ -17,6 +17,8 @@
 #include "common/choose_file_name.h"
 #include "common/menu_items.h"
 #include "common/progress_display.h"
+#include "framegrab/app/emulator_fetch.h"
+#include "framegrab/app/frame_view.h"
 #include "framegrab/app/manual_snap_dialog.h"
 #include "framegrab/app/picture_file.h"
 #include "framegrab/app/window_ids.h"
@@ -68,6 +70,7 @@ GrabWindow::GrabWindow(comms::LinkRecord& link, platform::Interactions& ui, std:
   platform::AddMenuCommand(command, "Save to BMP", CMD_SAVE_BMP);
   QMenu* option = platform::AddSubmenu(m_menus, "Option");
   platform::AddMenuCommand(option, "Setting Port", CMD_SETTING_PORT);
+  AddViewerMenus(command, option);
   platform::ConnectMenuCommands(m_menus, [this](unsigned id) { OnCommand(id); });
   setMenuBar(m_menus);
 
@@ -77,7 +80,7 @@ GrabWindow::GrabWindow(comms::LinkRecord& link, platform::Interactions& ui, std:
   auto* column = new QVBoxLayout(client);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  m_view = new platform::DibView(client);
+  m_view = new FrameView(client);
   m_view->setAutoFillBackground(true);
   QPalette palette = m_view->palette();
   palette.setColor(QPalette::Window, QColor(BACKGROUND));
@@ -87,9 +90,10 @@ GrabWindow::GrabWindow(comms::LinkRecord& link, platform::Interactions& ui, std:
   m_status = new platform::StatusBar(client);
   m_status->setObjectName(QString::number(STATUS_BAR_ID));
   m_status->setFixedHeight(m_status->sizeHint().height());
-  m_status->SetParts({STATUS_PART_RIGHT_EDGES[0], STATUS_PART_RIGHT_EDGES[1]});
+  m_status->SetParts({STATUS_PART_RIGHT_EDGES[0], STATUS_PART_RIGHT_EDGES[1], STATUS_PART_RIGHT_EDGES[2]});
   m_status->SetText(0, QString(), platform::STATUS_NO_BORDERS);
   m_status->SetText(1, QString(), platform::STATUS_NO_BORDERS);
+  m_status->SetText(POSITION_PART, QString(), platform::STATUS_NO_BORDERS);
   column->addWidget(m_status);
   setCentralWidget(client);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -109,7 +113,25 @@ GrabWindow::GrabWindow(comms::LinkRecord& link, platform::Interactions& ui, std:
   addAction(copy);
 
   m_manual = std::make_unique<ManualSnapDialog>(m_request, m_ui, [this] { StartSnap(&m_request); });
+  m_manual->SetAreaSource([this]() -> std::optional<SnapRequest> {
+    return SnapRequestFor(SelectedRect(), m_viewer.options.depth);
+  });
+  m_view->on_hover = [this](std::optional<QPoint> at) {
+    ShowHover(at ? std::optional(m_viewer.FramePointOf(at->x(), at->y())) : std::nullopt);
+  };
+  m_view->on_shift_click = [this](QPoint at) {
+    const FramePoint point = m_viewer.FramePointOf(at.x(), at.y());
+    SetPalette(point.x, point.y);
+  };
+  m_view->on_zoom = [this] {
+    FitWindow();
+    UpdateViewerMenus();
+  };
+  m_view->on_drop = [this](const QString& path) { OpenFile(path.toStdString()); };
+  m_fetch = std::make_unique<EmulatorFetch>();
+  m_settings = LoadViewerSettings();
   ShowPicture();
+  UpdateViewerMenus();
   m_view->setFocus();
   // A damaged settings file is told before the first snap; the title names the port.
   comms::CheckPortSettingsAtStart(m_link, m_ui, this, std::string(messages::CAPTION));
@@ -125,6 +147,7 @@ GrabWindow::~GrabWindow() {
     m_link.cancel[1] = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  m_fetch.reset();
   m_manual.reset();
   m_progress.reset();
 }
@@ -154,6 +177,7 @@ void GrabWindow::OnCommand(unsigned id) {
     SettingPort();
     break;
   default:
+    RunViewerCommand(id);
     break;
   }
 }
@@ -187,23 +211,45 @@ bool GrabWindow::StartSnap(const SnapRequest* manual) {
   const std::optional<SnapRequest> request = manual ? std::optional(*manual) : std::nullopt;
   try {
     std::thread([this, request] {
-      const bool ok = Snap(m_link, request ? &*request : nullptr, *m_spare).Ok();
+      const auto taken = Snap(m_link, request ? &*request : nullptr, *m_spare);
+      const bool ok = taken.Ok();
+      const SnapArea area = ok ? *taken : SnapArea{};
       // A failed snap ends silently: the old picture stays.
-      platform::PostToUi(this, [this, ok] { FinishSnap(ok); });
+      platform::PostToUi(this, [this, ok, area] { FinishSnap(ok, area); });
       m_worker_running.store(false, std::memory_order_release);
     }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: as a snap that failed at once.
     m_worker_running.store(false, std::memory_order_release);
-    FinishSnap(false);
+    FinishSnap(false, SnapArea{});
   }
   return true;
 }
 
-void GrabWindow::FinishSnap(bool ok) {
+void GrabWindow::FinishSnap(bool ok, SnapArea area) {
+  const std::optional<ViewDepth> keep = m_snap_keeps_depth;
+  m_snap_keeps_depth.reset();
   if (ok) {
     std::swap(m_picture, m_spare->picture);
-    ShowPicture();
+    // A selection of the old picture means nothing in the new one.
+    m_view->SetSelection(QRect());
+    // The words go into the frame buffer too, so that the picture can be
+    // looked at at other depths.
+    m_viewer.shown = PasteSnap(m_viewer.frame, area, m_spare->received);
+    m_viewer.options.depth = area.depth == DEPTH_24 ? ViewDepth::Bits24 : ViewDepth::Bits15;
+    const bool decoded = keep && [&] {
+      DecodeOptions options = m_viewer.options;
+      options.depth = *keep;
+      return ShowDecoded(options, false);
+    }();
+    if (!decoded) ShowPicture();
+    SetInfo(QString("Snapped %1,%2 %3x%4 at %5 bits")
+                .arg(area.x)
+                .arg(area.y)
+                .arg(area.width)
+                .arg(area.height)
+                .arg(area.depth == DEPTH_24 ? 24 : 15));
+    UpdateViewerMenus();
   }
   m_progress->Stop();
   m_claim.reset();
@@ -212,9 +258,8 @@ void GrabWindow::FinishSnap(bool ok) {
 void GrabWindow::ShowPicture() {
   m_image = ImageOf(m_picture);
   m_view->SetPicture(m_image);
-  m_view->setFixedSize(std::max<int>(static_cast<int>(m_picture.width), MIN_CLIENT_WIDTH),
-                       std::max<int>(static_cast<int>(m_picture.height), MIN_CLIENT_HEIGHT));
-  m_view->update();
+  FitWindow();
+  m_view->viewport()->update();
 }
 
 void GrabWindow::SaveToBmp() {

@@ -43,6 +43,11 @@ ManualSnapDialog::ManualSnapDialog(SnapRequest& request, platform::Interactions&
   back->setGeometry(du(138, 31, 50, 14));
   connect(ok, &QPushButton::clicked, this, [this] { PressOk(); });
   connect(back, &QPushButton::clicked, this, [this] { PressBack(); });
+  auto* fill = new QPushButton("From View", this);
+  fill->setObjectName(QString::number(ID_FILL_AREA));
+  fill->setGeometry(du(138, 16, 50, 13));
+  fill->setAutoDefault(false);
+  connect(fill, &QPushButton::clicked, this, [this] { PressFillArea(); });
 
   struct EditPlace {
     unsigned id;
@@ -124,5 +129,16 @@ void ManualSnapDialog::PressOk() {
 }
 
 void ManualSnapDialog::PressBack() { done(0); }
+
+void ManualSnapDialog::PressFillArea() {
+  if (!m_area_source) return;
+  const std::optional<SnapRequest> area = m_area_source();
+  if (!area) return;
+  Edit(ManualField::X)->setText(QString::number(area->x));
+  Edit(ManualField::Y)->setText(QString::number(area->y));
+  Edit(ManualField::Width)->setText(QString::number(area->width));
+  Edit(ManualField::Height)->setText(QString::number(area->height));
+  m_box24->setChecked(area->depth == DEPTH_24);
+}
 
 } // namespace framegrab

@@ -27,6 +27,7 @@
 #include "base/file_io.h"
 #include "cartsim/default_console.h"
 #include "common/tests/cartridge_window_test.h"
+#include "framegrab/app/frame_view.h"
 #include "framegrab/app/manual_snap_dialog.h"
 #include "framegrab/app/window_ids.h"
 #include "framegrab/core/bmp_file.h"
@@ -123,8 +124,9 @@ TEST_F(GrabWindowTest, OpensWithMenusAndTheBlackPicture) {
   EXPECT_EQ(bar[1]->text(), "Option");
   const std::pair<const char*, unsigned> commands[] = {
       {"AutoSnap", CMD_AUTOSNAP}, {"Manual Snap", CMD_MANUAL_SNAP}, {"Save to BMP", CMD_SAVE_BMP}};
+  // The viewer's commands come after these three.
   const QList<QAction*> items = bar[0]->menu()->actions();
-  ASSERT_EQ(items.size(), 3);
+  ASSERT_GE(items.size(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(items[i]->text(), commands[i].first);
     EXPECT_EQ(platform::FindMenuCommand(m_window->Menus(), commands[i].second), items[i]);
@@ -135,7 +137,7 @@ TEST_F(GrabWindowTest, OpensWithMenusAndTheBlackPicture) {
   EXPECT_EQ(m_window->CurrentImage().pixel(0, 0), qRgb(0, 0, 0));
   EXPECT_EQ(ClientSize(), QSize(256, 240));
   EXPECT_EQ(m_window->size(), WindowFor(QSize(256, 240)));
-  EXPECT_EQ(m_window->Status()->PartCount(), 2);
+  EXPECT_EQ(m_window->Status()->PartCount(), 3);
   EXPECT_EQ(m_window->Status()->Flags(0), platform::STATUS_NO_BORDERS);
 }
 
