@@ -240,8 +240,9 @@ TEST_F(ViewerWindowTest, ZoomShowsScrollBarsAndFitsAgainAt1x) {
   QImage shown(Viewport()->size(), QImage::Format_RGB32);
   Viewport()->render(&shown);
   const QPoint corner = View().ViewportPointOf(QPoint(5, 5));
-  if (Viewport()->rect().contains(corner + QPoint(4, 4)))
+  if (Viewport()->rect().contains(corner + QPoint(4, 4))) {
     EXPECT_EQ(shown.pixel(corner), shown.pixel(corner + QPoint(4, 4)));
+  }
 
   Command(CMD_ZOOM_FIT);
   platform::ProcessPendingEvents();
