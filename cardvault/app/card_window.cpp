@@ -1,15 +1,12 @@
 #include "cardvault/app/card_window.h"
 
 #include <QCloseEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTreeWidget>
 
 #include "base/file_io.h"
-#include "cardvault/app/icon_image.h"
 #include "cardvault/app/window_ids.h"
 #include "cardvault/core/messages.h"
 #include "common/choose_file_name.h"
@@ -18,7 +15,6 @@
 #include "link/dialog/port_title.h"
 #include "link/dialog/start_check.h"
 #include "platform/application.h"
-#include "platform/fonts.h"
 #include "platform/input_hook.h"
 #include "platform/interactions.h"
 #include "platform/menu_commands.h"
@@ -30,12 +26,6 @@ namespace {
 QString Text(std::string_view ascii) {
   return QString::fromUtf8(ascii.data(), static_cast<qsizetype>(ascii.size()));
 }
-
-QString FromShiftJis(const std::string& bytes) {
-  return QString::fromStdString(platform::ShiftJisToUtf8(bytes));
-}
-
-enum Column { COLUMN_NAME = 0, COLUMN_TITLE = 1, COLUMN_SIZE = 2 };
 
 // The file a user chose for an upload, whole. A file longer than `limit`
 // is refused before anything is read (TooLarge: it cannot be what was asked
@@ -85,37 +75,10 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   platform::OnMenuOpening(m_menus, [this] { UpdateMenuStates(); });
   setMenuBar(m_menus);
 
-  auto* client = new QWidget(this);
-  setCentralWidget(client);
-  m_list = new QTreeWidget(client);
-  m_list->setObjectName(QString::number(LIST_ID));
-  m_list->setGeometry(0, 0, LIST_WIDTH, LIST_HEIGHT);
-  m_list->setRootIsDecorated(false);
-  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_list->setSortingEnabled(false);
-  m_list->setUniformRowHeights(true);
-  m_list->setIconSize(QSize(16, 16));
-  m_list->setFont(platform::JapaneseFont(true, LIST_FONT_POINTS));
-  m_list->setColumnCount(3);
-  m_list->setHeaderLabels({"File Name", "Comments", "Size"});
-  m_list->headerItem()->setTextAlignment(COLUMN_SIZE, Qt::AlignCenter);
-  m_list->header()->setStretchLastSection(false);
-  m_list->setColumnWidth(COLUMN_NAME, COLUMN_NAME_WIDTH);
-  m_list->setColumnWidth(COLUMN_TITLE, COLUMN_TITLE_WIDTH);
-  m_list->setColumnWidth(COLUMN_SIZE, COLUMN_SIZE_WIDTH);
-  platform::InstallInputHook(m_list,
-                             [this](const platform::InputEvent& input) { return OnListInput(input); });
-
-  // The status bar keeps the window's own font: its texts are ASCII, and
-  // the list's fixed-pitch font would only make them wider.
-  m_status = new platform::StatusBar(client);
-  m_status->setObjectName(QString::number(STATUS_BAR_ID));
-  m_status->SetParts({std::begin(STATUS_PART_EDGES), std::end(STATUS_PART_EDGES)});
-  const int status_height = m_status->sizeHint().height();
-  m_status->setGeometry(0, CLIENT_HEIGHT_ABOVE_STATUS, CLIENT_WIDTH, status_height);
-  client->setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT_ABOVE_STATUS + status_height);
-  m_status->SetText(1, QString());
-  m_status->SetText(PROGRESS_PART, QString(), platform::STATUS_NO_BORDERS);
+  m_pane = new SlotPane(this);
+  setCentralWidget(m_pane);
+  m_pane->OnInput([this](const platform::InputEvent& input) { return OnListInput(input); });
+  m_status = m_pane->Status();
   ShowSlot();
   comms::LinkRecord& link = m_session.Link();
   m_progress = std::make_unique<common::ProgressDisplay>(
@@ -200,12 +163,7 @@ bool CardWindow::OnListInput(const platform::InputEvent& input) {
   }
 }
 
-int CardWindow::SelectedRow() const {
-  const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-  if (selected.isEmpty()) return -1;
-  const int row = m_list->indexOfTopLevelItem(selected.front());
-  return row >= 0 && static_cast<size_t>(row) < m_records.size() ? row : -1;
-}
+int CardWindow::SelectedRow() const { return m_pane->SelectedRow(); }
 
 bool CardWindow::Enabled(unsigned id) const {
   switch (id) {
@@ -219,7 +177,7 @@ bool CardWindow::Enabled(unsigned id) const {
     return !m_session.NoCard();
   case CMD_COPY_OTHER_SLOT: {
     const int row = SelectedRow();
-    return row >= 0 && PlanCopy(m_records[static_cast<size_t>(row)], m_other).verdict == CopyVerdict::Ok;
+    return row >= 0 && PlanCopy(Records()[static_cast<size_t>(row)], m_other).verdict == CopyVerdict::Ok;
   }
   case CMD_KERNEL_ROM:
   case CMD_SERIAL_ID:
@@ -296,7 +254,7 @@ void CardWindow::Command(unsigned id) {
   }
 }
 
-void CardWindow::ShowSlot() { m_status->SetText(0, QString("   slot%1").arg(m_slot + 1)); }
+void CardWindow::ShowSlot() { m_pane->ShowSlot(m_slot); }
 
 void CardWindow::ShowMessage(StatusMessage message) {
   if (message == StatusMessage::Keep) return;
@@ -354,10 +312,7 @@ bool CardWindow::StartListing() {
   auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return false;
   if (!m_failure_kept) m_status->SetText(1, QString());
-  m_list->clear();
-  m_records.clear();
-  m_icons.clear();
-  m_used_blocks = 0;
+  m_pane->Clear();
   m_other = {};
   const bool with_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
   StartWorker(std::move(*claim), [this, slot = m_slot, with_icons](comms::LinkClaim held) {
@@ -381,34 +336,14 @@ void CardWindow::ApplyListing(Listing listing, SlotSurvey other) {
     Command(CMD_REFRESH);
     return;
   }
-  m_list->clear();
-  m_records = std::move(listing.records);
-  m_used_blocks = listing.used_blocks;
   m_other = std::move(other);
-  m_icons.clear();
-  for (const IconHeader& header : listing.icons) m_icons.emplace_back(QPixmap::fromImage(IconImage(header)));
   const bool show_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
-  for (size_t i = 0; i < m_records.size(); ++i) {
-    const DirectoryRecord& record = m_records[i];
-    auto* item = new QTreeWidgetItem(m_list);
-    item->setText(COLUMN_NAME, FromShiftJis(record.Name()));
-    item->setText(COLUMN_TITLE, FromShiftJis(record.Title()));
-    item->setText(COLUMN_SIZE, QString::number(record.BlockCount()));
-    item->setTextAlignment(COLUMN_SIZE, Qt::AlignCenter);
-    if (show_icons && i < m_icons.size()) item->setIcon(COLUMN_NAME, m_icons[i]);
-  }
+  m_pane->ShowListing(std::move(listing.records), listing.icons, listing.used_blocks, show_icons);
   // A link failure while surveying the other slot is a link failure too.
   if (!m_other.status && listing.message == StatusMessage::Clear)
     listing.message = StatusMessage::CommunicationError;
   const bool kept = std::exchange(m_failure_kept, false);
   ShowMessage(kept && listing.message == StatusMessage::Clear ? StatusMessage::Keep : listing.message);
-}
-
-void CardWindow::ShowIcons(bool shown) {
-  for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-    const size_t index = static_cast<size_t>(i);
-    m_list->topLevelItem(i)->setIcon(COLUMN_NAME, shown && index < m_icons.size() ? m_icons[index] : QIcon());
-  }
 }
 
 void CardWindow::ChangeSlot() {
@@ -417,10 +352,7 @@ void CardWindow::ChangeSlot() {
   // The list no longer shows the card its file numbers would be sent to:
   // it is emptied now, and the new slot is listed as soon as the link is
   // free (at once when it is).
-  m_list->clear();
-  m_records.clear();
-  m_icons.clear();
-  m_used_blocks = 0;
+  m_pane->Clear();
   m_other = {};
   if (!StartListing()) m_slot_listing_due = true;
 }
@@ -430,7 +362,7 @@ void CardWindow::ToggleShowIcon() {
   if (checked) {
     StartListing();
   } else {
-    ShowIcons(false);
+    m_pane->ShowIcons(false);
   }
 }
 
@@ -474,7 +406,7 @@ void CardWindow::DownloadFile() {
   if (!claim) return;
   const auto path = AskFile(messages::SAVE_DATA_TITLE, "", true);
   if (!path) return;
-  const ListedSave chosen{static_cast<uint8_t>(row), m_records[static_cast<size_t>(row)]};
+  const ListedSave chosen{static_cast<uint8_t>(row), Records()[static_cast<size_t>(row)]};
   RunWorker(std::move(*claim), true, [this, slot = m_slot, chosen, path = *path] {
     return ReportOf(m_session.DownloadFile(slot, chosen, path));
   });
@@ -496,7 +428,7 @@ void CardWindow::DownloadIcon() {
   if (!claim) return;
   const auto path = AskFile(messages::ICON_TITLE, "", true);
   if (!path) return;
-  const ListedSave chosen{static_cast<uint8_t>(row), m_records[static_cast<size_t>(row)]};
+  const ListedSave chosen{static_cast<uint8_t>(row), Records()[static_cast<size_t>(row)]};
   RunWorker(std::move(*claim), false, [this, slot = m_slot, chosen, path = *path] {
     return ReportOf(m_session.ExportIcon(slot, chosen, path));
   });
@@ -508,7 +440,7 @@ void CardWindow::UploadFile() {
   auto box = [this](std::string_view text, platform::Buttons buttons) {
     return m_ui.MessageBox(this, std::string(messages::CAPTION), std::string(text), buttons);
   };
-  if (m_used_blocks >= base::CARD_DATA_BLOCKS) {
+  if (UsedBlocks() >= base::CARD_DATA_BLOCKS) {
     box(messages::NOT_ENOUGH_SPACE, platform::Buttons::Ok);
     return;
   }
@@ -525,7 +457,7 @@ void CardWindow::UploadFile() {
     // A file too long to be a save fails the size test like any other.
     UploadPlan plan;
     if (bytes)
-      plan = PlanUpload(*bytes, m_records, m_used_blocks, *path);
+      plan = PlanUpload(*bytes, Records(), UsedBlocks(), *path);
     else
       plan.verdict = UploadVerdict::NotMcData;
     if (plan.verdict == UploadVerdict::NotEnoughSpace) {
@@ -540,7 +472,7 @@ void CardWindow::UploadFile() {
       return;
     auto save = std::make_shared<cardfile::SaveFile>(std::move(*plan.save));
     RunWorker(std::move(*claim), true,
-              [this, slot = m_slot, save, replaces = ListedAt(m_records, plan.replaces)] {
+              [this, slot = m_slot, save, replaces = ListedAt(Records(), plan.replaces)] {
                 bool deleted = false;
                 const base::Status status = m_session.UploadFile(slot, *save, replaces, &deleted);
                 Report report = ReportOf(status, true);
@@ -589,7 +521,7 @@ void CardWindow::CopyToOtherSlot() {
   if (row < 0) return;
   auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
-  const DirectoryRecord record = m_records[static_cast<size_t>(row)];
+  const DirectoryRecord record = Records()[static_cast<size_t>(row)];
   const CopyPlan plan = PlanCopy(record, m_other);
   if (plan.verdict != CopyVerdict::Ok) return; // the item is greyed then
   if (plan.replaces &&
@@ -614,7 +546,7 @@ void CardWindow::DeleteFile() {
   if (row < 0) return;
   auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
-  const ListedSave chosen{static_cast<uint8_t>(row), m_records[static_cast<size_t>(row)]};
+  const ListedSave chosen{static_cast<uint8_t>(row), Records()[static_cast<size_t>(row)]};
   const std::string question = std::string(messages::DELETE_QUESTION) + "\r\n\r\n" +
                                platform::ShiftJisToUtf8(chosen.record.Name()) + "\r\n" +
                                platform::ShiftJisToUtf8(chosen.record.Title());

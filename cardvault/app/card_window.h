@@ -33,6 +33,7 @@
 
 #include "cardvault/app/pocket_viewer.h"
 #include "cardvault/app/serial_dialog.h"
+#include "cardvault/app/slot_pane.h"
 #include "cardvault/app/window_ids.h"
 #include "cardvault/core/card_session.h"
 #include "cardvault/core/pocket_clock_request.h"
@@ -72,11 +73,12 @@ public:
   // Recomputes which items are greyed (done each time a menu opens).
   void UpdateMenuStates();
 
-  QTreeWidget* List() const { return m_list; }
+  QTreeWidget* List() const { return m_pane->List(); }
   QMenuBar* Menus() const { return m_menus; }
   platform::StatusBar* Status() const { return m_status; }
-  const std::vector<DirectoryRecord>& Records() const { return m_records; }
-  uint32_t UsedBlocks() const { return m_used_blocks; }
+  SlotPane* Pane() const { return m_pane; }
+  const std::vector<DirectoryRecord>& Records() const { return m_pane->Records(); }
+  uint32_t UsedBlocks() const { return m_pane->UsedBlocks(); }
   const SlotSurvey& OtherSlot() const { return m_other; }
   // Waits for the worker under way, if any, to end (tests).
   void JoinWorker();
@@ -134,7 +136,6 @@ private:
   void ShowMessage(StatusMessage message);
   void ApplyListing(Listing listing, SlotSurvey other);
   void ShowSlot();
-  void ShowIcons(bool shown);
   std::optional<std::string> AskFile(std::string_view title, std::string_view extension, bool save,
                                      const std::string& proposed = {});
 
@@ -142,8 +143,8 @@ private:
   platform::Interactions& m_ui;
   std::function<void()> m_on_closed;
   QMenuBar* m_menus = nullptr;
-  QTreeWidget* m_list = nullptr;
-  platform::StatusBar* m_status = nullptr;
+  SlotPane* m_pane = nullptr;
+  platform::StatusBar* m_status = nullptr; // the pane's
   platform::Timers m_timers;
   std::unique_ptr<common::ProgressDisplay> m_progress;
   const CardWindowTiming m_timing;
@@ -156,10 +157,6 @@ private:
   bool m_failure_kept = false;
 
   uint8_t m_slot = 0; // the slot managed: 0 or 1
-  // What the list shows: the last listing, as the window's thread keeps it.
-  std::vector<DirectoryRecord> m_records;
-  std::vector<QIcon> m_icons;
-  uint32_t m_used_blocks = 0;
   // What the last listing found in the other slot, for "Copy to Other Slot".
   SlotSurvey m_other;
 
