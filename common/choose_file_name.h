@@ -3,6 +3,7 @@
 // Asking the user for a file name to open or save.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ struct FilterPair {
 // `initial_directory` empty means the chooser's own default.
 bool ChooseFileName(platform::Interactions& interactions, QWidget* owner, std::string_view title,
                     std::string_view initial_directory, const FilterPair* filter, std::string& path,
+                    std::string_view default_extension, uint32_t flags, bool save);
+// The same offering several filters of the caller's, in order (the first in
+// force), before "ALL FILES(*.*)".
+bool ChooseFileName(platform::Interactions& interactions, QWidget* owner, std::string_view title,
+                    std::string_view initial_directory, std::span<const FilterPair> filters, std::string& path,
                     std::string_view default_extension, uint32_t flags, bool save);
 
 } // namespace common

@@ -1,9 +1,14 @@
 // cardvault: the memory card manager. Lists the saves on the card in
 // either slot, copies saves and whole cards to disk and back, deletes
 // saves and exports icons, over the cartridge link.
+//
+//   cardvault [FILE1 [FILE2]]    card files for slots 1 and 2 of the
+//                                built-in cartridge
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "cardvault/app/card_window.h"
 #include "cardvault/app/window_ids.h"
@@ -30,10 +35,18 @@ int main(int argc, char** argv) {
 
   cardvault::CardSession session(link);
   platform::Application app(argc, argv, cardvault::WINDOW_CLASS_NAME);
+  // What Qt leaves of the command line: the card files.
+  std::vector<std::string> card_files(argv + 1, argv + argc);
+  if (card_files.size() > 2) {
+    std::fprintf(stderr, "cardvault: expected at most two card files (slot 1, slot 2), found %zu\n",
+                 card_files.size());
+    return 2;
+  }
   platform::QtInteractions interactions;
   int status = 0;
   {
-    cardvault::CardWindow window(session, interactions, [] { platform::Application::Quit(0); });
+    cardvault::CardWindow window(
+        session, interactions, [] { platform::Application::Quit(0); }, {}, std::move(card_files));
     window.show();
     status = app.Run();
   }
