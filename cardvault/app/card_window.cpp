@@ -116,8 +116,11 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   // goes to the port chosen; the title names the port, or the card file.
   // Card files named at start stand for the port of the settings file.
   if (card_files.empty()) comms::CheckPortSettingsAtStart(link, m_ui, this, std::string(messages::CAPTION));
+  // The first listing, below, lists them.
+  m_starting = true;
   for (size_t slot = 0; slot < card_files.size() && slot < 2; ++slot)
     OpenCardFile(static_cast<uint8_t>(slot), card_files[slot]);
+  m_starting = false;
   UpdateTitle();
 
   // Both check items start on; "Show Icon" lists the card.

@@ -241,6 +241,8 @@ private:
   bool m_side_by_side = false;
   // The next listing leaves the lists as they are until it arrives.
   bool m_keep_lists = false;
+  // Card files named at start are being opened: the first listing follows.
+  bool m_starting = false;
 
   // Recent card files and the default save format.
   VaultSettings m_settings;

@@ -123,6 +123,7 @@ bool CardWindow::OpenCardFile(uint8_t slot, const std::string& path) {
   SaveSettings();
   ShowRecentFiles();
   UpdateTitle();
+  if (m_starting) return true;
   // Both slots' listings describe the cartridge that is gone.
   m_pane->Clear();
   m_other = {};
