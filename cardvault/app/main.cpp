@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,23 @@
 #include "platform/display_probe.h"
 #include "platform/qt_interactions.h"
 
+namespace {
+
+constexpr char USAGE[] =
+    "usage: cardvault [FILE1 [FILE2]]\n"
+    "The memory card manager. FILE1 and FILE2 are card files (any container:\n"
+    ".mcr .mcd .gme .vmp .vgs ...) for slot 1 and slot 2 of the built-in\n"
+    "cartridge; a name with no file yet is a new formatted card, written at\n"
+    "its first change.\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
   // A display that cannot be reached would make Qt end the process.
   if (!platform::CanOpenWindows()) {
     std::fprintf(stderr, "cardvault: no display to open the window on\n");
@@ -38,10 +55,16 @@ int main(int argc, char** argv) {
   // What Qt leaves of the command line: the card files.
   std::vector<std::string> card_files(argv + 1, argv + argc);
   if (card_files.size() > 2) {
-    std::fprintf(stderr, "cardvault: expected at most two card files (slot 1, slot 2), found %zu\n",
-                 card_files.size());
+    std::fprintf(stderr, "cardvault: expected at most two card files (slot 1, slot 2), found %zu\n%s",
+                 card_files.size(), USAGE);
     return 2;
   }
+  for (const std::string& file : card_files)
+    if (file.size() > 1 && file[0] == '-') {
+      // A card file whose name starts with '-' is named ./-NAME.
+      std::fprintf(stderr, "cardvault: unknown option %s\n%s", file.c_str(), USAGE);
+      return 2;
+    }
   platform::QtInteractions interactions;
   int status = 0;
   {
