@@ -194,6 +194,7 @@ private:
   // The File menu and card files (card_window_files.cpp).
   void AddFileMenu();
   void AddOptionItems(QMenu* option);
+  bool LinkFreeForCommand();
   void OpenCardFileCommand();
   void NewCardFile();
   void OpenRecent(size_t index);

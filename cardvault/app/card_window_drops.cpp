@@ -201,7 +201,10 @@ void CardWindow::Drop(uint8_t slot, const QMimeData& data) {
   DropPlan plan = PlanDrop(paths);
   for (const DropRefusal& refusal : plan.refused)
     m_ui.MessageBox(this, std::string(messages::CAPTION), refusal.reason, platform::Buttons::Ok);
-  m_drops.assign(std::make_move_iterator(plan.uploads.begin()), std::make_move_iterator(plan.uploads.end()));
+  // A drop on the same list while one goes on joins it.
+  if (slot != m_drop_slot) m_drops.clear();
+  m_drops.insert(m_drops.end(), std::make_move_iterator(plan.uploads.begin()),
+                 std::make_move_iterator(plan.uploads.end()));
   m_drop_slot = slot;
   // A card file dropped with saves takes the slot first; they go onto it.
   if (plan.card_file) {

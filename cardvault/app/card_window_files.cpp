@@ -1,6 +1,7 @@
 // cardvault's File menu and card files, the Option menu's own items, and
 // the side-by-side view of both slots.
 
+#include <chrono>
 #include <filesystem>
 
 #include <QFile>
@@ -98,9 +99,16 @@ bool CardWindow::OpenCardFile(uint8_t slot, const std::string& path) {
   slot &= 1;
   comms::LinkRecord& link = m_session.Link();
   // Other card files take effect at the next command on the link: never
-  // in the middle of an operation.
-  auto held = comms::LinkClaim::Try(link);
-  if (!held) return false;
+  // in the middle of an operation (the command is not carried out then, as
+  // any other), and after a poll under way.
+  auto asked = comms::CommandClaim::Ask(link);
+  if (!asked) return false;
+  auto held = asked->Take(std::chrono::milliseconds(m_timing.claim_wait_ms));
+  if (!held) {
+    m_ui.MessageBox(this, std::string(messages::CAPTION), std::string(messages::LINK_STAYED_BUSY),
+                    platform::Buttons::Ok);
+    return false;
+  }
   auto opened = WithCardFile(comms::CurrentPortSettings(link), slot, path);
   std::string refusal;
   if (!opened) {
@@ -131,12 +139,17 @@ bool CardWindow::OpenCardFile(uint8_t slot, const std::string& path) {
   return true;
 }
 
+// A command given while an operation runs is not carried out: no chooser.
+bool CardWindow::LinkFreeForCommand() { return comms::CommandClaim::Ask(m_session.Link()).has_value(); }
+
 void CardWindow::OpenCardFileCommand() {
+  if (!LinkFreeForCommand()) return;
   const auto path = AskFile(messages::OPEN_CARD_FILE_TITLE, "", false, {}, CardFileFilters());
   if (path) OpenCardFile(m_slot, *path);
 }
 
 void CardWindow::NewCardFile() {
+  if (!LinkFreeForCommand()) return;
   const auto path =
       AskFile(messages::NEW_CARD_FILE_TITLE, messages::NEW_CARD_FILE_EXTENSION, true, {}, CardFileFilters());
   if (!path) return;
