@@ -70,11 +70,21 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   platform::AddMenuCommand(pocket, "Set Windows Time", CMD_SET_TIME);
   platform::AddMenuCommand(pocket, "Browse PK", CMD_BROWSE_PK);
   platform::AddMenuCommand(command, "Delete File", CMD_DELETE_FILE);
+  platform::AddMenuCommand(command, "Restore Save", CMD_RESTORE_SAVE);
+  platform::AddMenuCommand(command, "Rename...", CMD_RENAME);
+  platform::AddMenuCommand(command, "Format Card...", CMD_FORMAT_CARD);
+  platform::AddMenuCommand(command, "Properties", CMD_PROPERTIES);
   command->addSeparator();
   platform::AddMenuCommand(command, "Show Icon", CMD_SHOW_ICON);
   platform::AddMenuCommand(command, "Auto Check", CMD_AUTO_CHECK);
   QMenu* option = platform::AddSubmenu(m_menus, "Option");
   platform::AddMenuCommand(option, "Setting Port", CMD_SETTING_PORT);
+  platform::AddMenuCommand(option, "Show Deleted", CMD_SHOW_DELETED);
+  QMenu* icon_size = platform::AddSubmenu(option, "Icon Size");
+  platform::AddMenuCommand(icon_size, "1x", CMD_ICON_1X);
+  platform::AddMenuCommand(icon_size, "2x", CMD_ICON_2X);
+  platform::AddMenuCommand(icon_size, "3x", CMD_ICON_3X);
+  common::SetMenuItemState(m_menus, CMD_ICON_1X, common::MENU_CHECKED);
   AddOptionItems(option);
   platform::ConnectMenuCommands(m_menus, [this](unsigned id) { Command(id); });
   platform::OnMenuOpening(m_menus, [this] { UpdateMenuStates(); });
@@ -95,10 +105,12 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
     pane->OnInput([this, slot](const platform::InputEvent& input) {
       // A click in the other pane of the side-by-side view manages its slot.
       if (m_side_by_side && slot != m_slot &&
-          (input.kind == platform::InputKind::LeftButtonDown || input.kind == platform::InputKind::RightButtonDown))
+          (input.kind == platform::InputKind::LeftButtonDown || input.kind == platform::InputKind::RightButtonDown ||
+           input.kind == platform::InputKind::LeftDoubleClick))
         ManageSlot(slot);
       return OnListInput(input);
     });
+    pane->OnActivated([this](int) { Command(CMD_PROPERTIES); });
     platform::StatusBar& status = *pane->Status();
     m_progresses[slot] = std::make_unique<common::ProgressDisplay>(
         status, PROGRESS_PART, m_timers, PROGRESS_X0, status.PartRect(0).height(),
@@ -110,7 +122,8 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   setAcceptDrops(true);
   UseSlot(0);
   m_panes[1]->hide();
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // The window starts at the size it always had, and may grow from there.
+  resize(sizeHint());
 
   // A damaged settings file is told before the first listing, which then
   // goes to the port chosen; the title names the port, or the card file.
@@ -185,6 +198,10 @@ bool CardWindow::OnListInput(const platform::InputEvent& input) {
       Command(CMD_CHANGE_SLOT);
     else if (input.virtual_key == 'B')
       Command(CMD_SIDE_BY_SIDE);
+    else if (input.virtual_key == platform::key::DELETE)
+      Command(CMD_DELETE_FILE);
+    else if (input.virtual_key == platform::key::ENTER)
+      Command(CMD_DOWNLOAD_FILE);
     else if (input.virtual_key == 'X')
       close();
     else if (input.virtual_key == platform::key::ESCAPE)
@@ -203,7 +220,13 @@ bool CardWindow::Enabled(unsigned id) const {
   case CMD_DOWNLOAD_FILE:
   case CMD_DOWNLOAD_ICON:
   case CMD_DELETE_FILE:
+  case CMD_RENAME:
+  case CMD_PROPERTIES:
     return SelectedRow() >= 0;
+  case CMD_RESTORE_SAVE:
+    return m_pane->SelectedDeleted() >= 0;
+  case CMD_FORMAT_CARD:
+    return !m_session.NoCard() && m_session.LinkReady();
   case CMD_DOWNLOAD_CARD:
   case CMD_UPLOAD_FILE:
   case CMD_UPLOAD_CARD:
@@ -226,7 +249,8 @@ void CardWindow::UpdateMenuStates() {
   ShowRecentFiles();
   for (unsigned id :
        {CMD_DOWNLOAD_FILE, CMD_DOWNLOAD_ICON, CMD_DELETE_FILE, CMD_DOWNLOAD_CARD, CMD_UPLOAD_FILE,
-        CMD_UPLOAD_CARD, CMD_COPY_OTHER_SLOT, CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK})
+        CMD_UPLOAD_CARD, CMD_COPY_OTHER_SLOT, CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK,
+        CMD_RESTORE_SAVE, CMD_RENAME, CMD_FORMAT_CARD, CMD_PROPERTIES})
     common::SetMenuItemState(m_menus, id, Enabled(id) ? 0 : common::MENU_GREYED);
 }
 
@@ -294,6 +318,26 @@ void CardWindow::Command(unsigned id) {
     break;
   case CMD_BROWSE_PK:
     BrowsePk();
+    break;
+  case CMD_SHOW_DELETED:
+    ToggleShowDeleted();
+    break;
+  case CMD_ICON_1X:
+  case CMD_ICON_2X:
+  case CMD_ICON_3X:
+    SetIconScale(id);
+    break;
+  case CMD_RESTORE_SAVE:
+    RestoreSave();
+    break;
+  case CMD_RENAME:
+    RenameSave();
+    break;
+  case CMD_FORMAT_CARD:
+    FormatCard();
+    break;
+  case CMD_PROPERTIES:
+    ShowProperties();
     break;
   default:
     if (id >= CMD_RECENT_FIRST && id < CMD_RECENT_FIRST + MAX_RECENT_CARD_FILES)
@@ -374,27 +418,41 @@ bool CardWindow::StartListing() {
   }
   m_other = {};
   const bool with_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
-  StartWorker(std::move(*claim), [this, slot = m_slot, with_icons, beside = m_side_by_side](comms::LinkClaim held) {
+  const bool with_deleted = ShowingDeleted();
+  StartWorker(std::move(*claim), [this, slot = m_slot, with_icons, with_deleted,
+                                  beside = m_side_by_side](comms::LinkClaim held) {
     const auto other_slot = static_cast<uint8_t>(1 - slot);
     // Side by side, the other slot is listed first, so that the session's
     // flags end up describing the slot managed.
-    std::optional<Listing> other_listing;
-    if (beside) other_listing = m_session.List(other_slot, with_icons);
+    std::optional<BesideListing> other_listing;
+    if (beside) {
+      other_listing.emplace();
+      other_listing->listing = m_session.List(other_slot, with_icons);
+      if (with_deleted && other_listing->listing.status && m_session.CardListed())
+        if (auto found = m_session.ListDeleted(other_slot)) other_listing->deleted = std::move(*found);
+    }
     Listing listing = m_session.List(slot, with_icons);
+    DeletedListing deleted;
+    if (with_deleted && listing.status && m_session.CardListed()) {
+      // The deleted saves are extra: a card whose frames cannot be read
+      // still lists its live saves.
+      if (auto found = m_session.ListDeleted(slot)) deleted = std::move(*found);
+    }
     // The other slot only matters for copies, and after a link failure
     // nothing is tried on the link until the next listing.
     SlotSurvey other;
     if (listing.status) other = m_session.Survey(other_slot);
     held.Release();
     platform::PostToUi(this, [this, listing = std::move(listing), other = std::move(other),
-                              other_listing = std::move(other_listing)]() mutable {
-      ApplyListing(std::move(listing), std::move(other), std::move(other_listing));
+                              deleted = std::move(deleted), other_listing = std::move(other_listing)]() mutable {
+      ApplyListing(std::move(listing), std::move(other), std::move(deleted), std::move(other_listing));
     });
   });
   return true;
 }
 
-void CardWindow::ApplyListing(Listing listing, SlotSurvey other, std::optional<Listing> beside) {
+void CardWindow::ApplyListing(Listing listing, SlotSurvey other, DeletedListing deleted,
+                              std::optional<BesideListing> beside) {
   if (m_slot_listing_due) {
     // A listing of the slot that was chosen before: list the new one instead.
     m_slot_listing_due = false;
@@ -403,20 +461,21 @@ void CardWindow::ApplyListing(Listing listing, SlotSurvey other, std::optional<L
   }
   m_other = std::move(other);
   const bool show_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
-  // A save selected before stays selected when it is still on that row.
-  auto show = [show_icons](SlotPane& pane, Listing& shown) {
-    const int row = pane.SelectedRow();
-    const std::string name = row >= 0 ? pane.Records()[static_cast<size_t>(row)].Name() : std::string();
-    pane.ShowListing(std::move(shown.records), shown.icons, shown.used_blocks, show_icons);
-    if (row >= 0 && static_cast<size_t>(row) < pane.Records().size() &&
-        pane.Records()[static_cast<size_t>(row)].Name() == name)
-      pane.List()->setCurrentItem(pane.List()->topLevelItem(row));
+  // A save selected before stays selected when it is still listed there.
+  auto show = [show_icons](SlotPane& pane, Listing& shown, DeletedListing& shown_deleted) {
+    const int index = pane.SelectedRow();
+    const std::string name = index >= 0 ? pane.Records()[static_cast<size_t>(index)].Name() : std::string();
+    pane.ShowListing(std::move(shown.records), shown.icons, shown.used_blocks, show_icons,
+                     std::move(shown_deleted));
+    if (index >= 0 && static_cast<size_t>(index) < pane.Records().size() &&
+        pane.Records()[static_cast<size_t>(index)].Name() == name)
+      pane.List()->setCurrentItem(pane.List()->topLevelItem(pane.RowOfRecord(index)));
   };
-  show(*m_pane, listing);
+  show(*m_pane, listing, deleted);
   SlotPane& other_pane = *m_panes[1 - m_slot];
   if (beside && m_side_by_side) {
-    show(other_pane, *beside);
-    other_pane.Status()->SetText(1, Text(StatusText(beside->message)));
+    show(other_pane, beside->listing, beside->deleted);
+    other_pane.Status()->SetText(1, Text(StatusText(beside->listing.message)));
   }
   // A link failure while surveying the other slot is a link failure too.
   if (!m_other.status && listing.message == StatusMessage::Clear)

@@ -41,6 +41,8 @@
 #include <QPointer>
 
 #include "cardvault/app/pocket_viewer.h"
+#include "cardvault/app/properties_dialog.h"
+#include "cardvault/app/rename_dialog.h"
 #include "cardvault/app/serial_dialog.h"
 #include "cardvault/app/slot_pane.h"
 #include "cardvault/app/window_ids.h"
@@ -105,7 +107,8 @@ public:
   // opening while an operation holds the link. True when it was opened.
   bool OpenCardFile(uint8_t slot, const std::string& path);
 
-  // What a drag of row `row` of slot `slot`'s list carries: the save,
+  // What a drag of the save `row` (its index in the pane's Records()) of
+  // slot `slot`'s list carries: the save,
   // downloaded into a private temporary folder under its name in the
   // default format, as a file URL, and which save of which slot it is.
   // Null when the save cannot be had now (nothing is started then).
@@ -130,6 +133,9 @@ public:
   // The open screen viewer and serial dialog, or null.
   PocketViewer* Viewer() const { return m_viewer; }
   SerialDialog* SerialIdDialog() const { return m_serial_dialog; }
+  // The open rename and Properties dialogs, or null.
+  RenameDialog* RenameSaveDialog() const { return m_rename_dialog; }
+  PropertiesDialog* Properties() const { return m_properties; }
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -166,6 +172,16 @@ private:
   void DeleteFile();
   void Cancel();
 
+  // Deleted saves, rename, format, properties, icon sizes
+  // (card_window_edits.cpp).
+  bool ShowingDeleted() const;
+  void ToggleShowDeleted();
+  void SetIconScale(unsigned id);
+  void RestoreSave();
+  void RenameSave();
+  void FormatCard();
+  void ShowProperties();
+
   // PocketStation functions (card_window_pocket.cpp).
   void DownloadKernelRom();
   void SetPocketTime();
@@ -185,7 +201,13 @@ private:
   void StartWorker(comms::CommandClaim claim, std::function<void(comms::LinkClaim)> work);
   void ShowReport(const Report& report);
   void ShowMessage(StatusMessage message);
-  void ApplyListing(Listing listing, SlotSurvey other, std::optional<Listing> beside);
+  // The other slot's listing, side by side.
+  struct BesideListing {
+    Listing listing;
+    DeletedListing deleted;
+  };
+  void ApplyListing(Listing listing, SlotSurvey other, DeletedListing deleted = {},
+                    std::optional<BesideListing> beside = {});
   void ShowSlot();
   std::optional<std::string> AskFile(std::string_view title, std::string_view extension, bool save,
                                      const std::string& proposed = {},
@@ -262,6 +284,8 @@ private:
   std::atomic<uint32_t> m_own_done{0};
   QPointer<PocketViewer> m_viewer;
   QPointer<SerialDialog> m_serial_dialog;
+  QPointer<RenameDialog> m_rename_dialog;
+  QPointer<PropertiesDialog> m_properties;
 };
 
 } // namespace cardvault

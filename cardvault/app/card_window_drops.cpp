@@ -62,7 +62,7 @@ bool Takes(const QMimeData* data) {
 // Drags out of a list and drops on it, watched on the list's viewport.
 class ListDragDrop final : public QObject {
 public:
-  ListDragDrop(QTreeWidget* list, std::function<void(int)> start_drag, std::function<void(const QMimeData&)> drop)
+  ListDragDrop(QTreeWidget* list, std::function<void()> start_drag, std::function<void(const QMimeData&)> drop)
       : QObject(list), m_list(list), m_start_drag(std::move(start_drag)), m_drop(std::move(drop)) {
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
@@ -83,7 +83,9 @@ public:
       QTreeWidgetItem* item = m_list->itemAt(m_press);
       m_press = QPoint(-1, -1);
       if (item == nullptr) break;
-      m_start_drag(m_list->indexOfTopLevelItem(item));
+      // The row dragged is the one selected (its save, whatever the order).
+      m_list->setCurrentItem(item);
+      m_start_drag();
       return true;
     }
     case QEvent::DragEnter:
@@ -117,7 +119,7 @@ public:
 
 private:
   QTreeWidget* m_list;
-  std::function<void(int)> m_start_drag;
+  std::function<void()> m_start_drag;
   std::function<void(const QMimeData&)> m_drop;
   QPoint m_press{-1, -1};
 };
@@ -126,7 +128,7 @@ private:
 
 void CardWindow::InstallDragDrop(uint8_t slot) {
   new ListDragDrop(
-      m_panes[slot]->List(), [this, slot](int row) { StartDrag(slot, row); },
+      m_panes[slot]->List(), [this, slot] { StartDrag(slot, m_panes[slot]->SelectedRow()); },
       [this, slot](const QMimeData& data) { Drop(slot, data); });
 }
 
@@ -261,7 +263,7 @@ void CardWindow::CopyDropped(uint8_t from_slot, int row, const std::string& name
   if (from_slot != m_slot || row < 0 || static_cast<size_t>(row) >= Records().size()) return;
   const DirectoryRecord& record = Records()[static_cast<size_t>(row)];
   if (record.Name() != name) return; // listed anew meanwhile
-  m_pane->List()->setCurrentItem(m_pane->List()->topLevelItem(row));
+  m_pane->List()->setCurrentItem(m_pane->List()->topLevelItem(m_pane->RowOfRecord(row)));
   // Copy to Other Slot is greyed for a card without room; a drop says why.
   if (PlanCopy(record, m_other).verdict == CopyVerdict::NotEnoughSpace) {
     m_ui.MessageBox(this, std::string(messages::CAPTION), std::string(messages::NOT_ENOUGH_SPACE),

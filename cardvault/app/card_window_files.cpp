@@ -1,10 +1,12 @@
 // cardvault's File menu and card files, the Option menu's own items, and
 // the side-by-side view of both slots.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include <QFile>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -189,7 +191,17 @@ void CardWindow::ToggleSideBySide() {
   SlotPane* other = m_panes[1 - m_slot];
   other->Clear();
   other->Status()->SetText(1, QString());
+  // The window grows by a pane, and gives its room back.
+  const int other_width = other->isVisible() ? other->width() : 0;
   other->setVisible(m_side_by_side);
+  if (m_side_by_side) {
+    m_client->layout()->activate();
+    const QSize wanted = sizeHint();
+    resize(std::max(width(), wanted.width()), std::max(height(), wanted.height()));
+  } else {
+    m_client->layout()->activate();
+    resize(std::max(minimumSizeHint().width(), width() - other_width - PANE_GAP), height());
+  }
   UpdateTitle();
   // Both are listed now (or the managed one alone again).
   m_keep_lists = !m_side_by_side;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The first icon frame of a save header as a 16 x 16 picture for the list.
+// Icon frames of a save header as 16 x 16 pictures for the list.
 
 #include <span>
+#include <vector>
 
 #include <QImage>
 
@@ -11,5 +12,8 @@ namespace cardvault {
 // `header` holds at least the header frame and the first icon frame (256
 // bytes). A null image when it is shorter.
 QImage IconImage(std::span<const uint8_t> header);
+
+// Frames 0 to `frames` - 1 of the icon; as many as `header` holds of them.
+std::vector<QImage> IconImages(std::span<const uint8_t> header, uint32_t frames);
 
 } // namespace cardvault

@@ -22,6 +22,15 @@ inline constexpr unsigned CMD_AUTO_CHECK = 40013;
 inline constexpr unsigned CMD_SET_TIME = 40014;
 inline constexpr unsigned CMD_BROWSE_PK = 40015;
 inline constexpr unsigned CMD_COPY_OTHER_SLOT = 40016;
+// Deleted saves, rename, format, properties and icon sizes.
+inline constexpr unsigned CMD_SHOW_DELETED = 40140;
+inline constexpr unsigned CMD_RESTORE_SAVE = 40141;
+inline constexpr unsigned CMD_RENAME = 40142;
+inline constexpr unsigned CMD_FORMAT_CARD = 40143;
+inline constexpr unsigned CMD_PROPERTIES = 40144;
+inline constexpr unsigned CMD_ICON_1X = 40145;
+inline constexpr unsigned CMD_ICON_2X = 40146;
+inline constexpr unsigned CMD_ICON_3X = 40147;
 
 // The File menu (before "Command") and the Option menu's own items.
 inline constexpr unsigned CMD_OPEN_CARD_FILE = 40120;
@@ -40,10 +49,19 @@ inline constexpr int COMMAND_MENU_INDEX = 1;
 // Controls.
 inline constexpr int LIST_ID = 1000;
 inline constexpr int STATUS_BAR_ID = 2050;
+inline constexpr int BLOCKS_LABEL_ID = 1140;      // used and free blocks, in the status bar
+inline constexpr int RENAME_DIALOG_ID = 1141;
+inline constexpr int RENAME_EDIT_ID = 1142;
+inline constexpr int PROPERTIES_DIALOG_ID = 1143;
+inline constexpr int PROPERTIES_ICON_ID = 1144;
+inline constexpr int PROPERTIES_TEXT_ID = 1145;
+inline constexpr int PROPERTIES_BYTES_ID = 1146;
 
 // Timers of the main window.
 inline constexpr unsigned POLL_TIMER_ID = 86;
 inline constexpr unsigned POLL_TIMER_MS = 1000;
+inline constexpr unsigned ICON_TIMER_ID = 1147; // a pane's icon animation
+inline constexpr unsigned PROPERTIES_TIMER_ID = 1148; // the Properties icon's animation
 
 // Longest wait of a command for a poll that holds the link (the screen
 // viewer's display read, the card change poll), in milliseconds: a poll is
@@ -59,6 +77,8 @@ inline constexpr int CLIENT_HEIGHT_ABOVE_STATUS = 288;
 inline constexpr int COLUMN_NAME_WIDTH = 150;
 inline constexpr int COLUMN_TITLE_WIDTH = 450;
 inline constexpr int COLUMN_SIZE_WIDTH = 50;
+inline constexpr int COLUMN_PRODUCT_WIDTH = 100;
+inline constexpr int COLUMN_REGION_WIDTH = 70;
 inline constexpr int STATUS_PART_EDGES[] = {50, 530, 630};
 inline constexpr int PROGRESS_PART = 2;
 inline constexpr int PROGRESS_X0 = 530;

@@ -103,4 +103,28 @@ base::Status CardCommand::ReceiveStatus() {
   return {};
 }
 
+base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
+                            std::span<uint8_t> buffer) {
+  CardCommand read(link, "read card memory");
+  if (auto s = read.Start(comms::CMD_READ_CARD_MEMORY, slot); !s) return s;
+  if (auto s = read.Word(start_frame); !s) return s;
+  if (auto s = read.DWord(static_cast<uint32_t>(buffer.size())); !s) return s;
+  if (auto s = read.ReceiveBlock(buffer); !s) return s;
+  return read.ReceiveStatus();
+}
+
+base::Status WriteCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
+                             std::span<const uint8_t> bytes) {
+  CardCommand write(link, "write card memory");
+  if (auto s = write.Start(comms::CMD_WRITE_CARD_MEMORY, slot); !s) return s;
+  if (auto s = write.Word(start_frame); !s) return s;
+  if (auto s = write.DWord(static_cast<uint32_t>(bytes.size())); !s) return s;
+  if (auto s = write.CheckedBlock(bytes); !s) return s;
+  if (auto s = write.ReceiveStatus(); !s) return s;
+  CardCommand end(link, "end card write");
+  if (auto s = end.Start(comms::CMD_END_CARD_WRITE, slot); !s) return s;
+  end.Stores(bytes.size());
+  return end.ReceiveStatus();
+}
+
 } // namespace cardvault

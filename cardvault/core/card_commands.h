@@ -64,4 +64,12 @@ private:
   uint64_t m_written = 0; // bytes of the blocks sent, which the status word answers
 };
 
+// Reads `buffer.size()` bytes of the card from frame `start_frame` on.
+base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
+                            std::span<uint8_t> buffer);
+// Writes `bytes` over the card from frame `start_frame` on, then ends the
+// card write (the cartridge keeps the card as written only then).
+base::Status WriteCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
+                             std::span<const uint8_t> bytes);
+
 } // namespace cardvault

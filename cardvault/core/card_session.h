@@ -29,6 +29,7 @@
 #include "base/error.h"
 #include "cardfile/save_container.h"
 #include "cardvault/core/copy_plan.h"
+#include "cardvault/core/deleted_saves.h"
 #include "cardvault/core/directory_record.h"
 #include "cardvault/core/listed_save.h"
 #include "cardvault/core/report.h"
@@ -42,7 +43,9 @@ namespace cardvault {
 // The claim every operation runs inside (link/link_claim.h).
 using comms::LinkClaim;
 
-using IconHeader = std::array<uint8_t, ICON_HEADER_READ>;
+// A save's header frame and its icon frames (as many as its icon flag
+// counts; the bytes after them are zero).
+using IconHeader = std::array<uint8_t, ICON_HEADER_MAX_READ>;
 
 // The outcome of a directory listing: what the list and status bar show.
 struct Listing {
@@ -51,6 +54,23 @@ struct Listing {
   std::vector<IconHeader> icons;        // one per record when icons were loaded
   uint32_t used_blocks = 0;             // sum of the listed files' block counts
   base::Status status;                  // the first failure, for callers that want the reason
+};
+
+// The deleted saves still on a card, with the header and icon frames each
+// one's first block holds.
+struct DeletedListing {
+  std::vector<DeletedSave> saves;
+  std::vector<IconHeader> headers; // one per save
+};
+
+// What the Properties of a save show beyond its record: the chain of its
+// blocks, their directory frames as the card holds them, and its header
+// with every icon frame.
+struct SaveDetails {
+  std::vector<uint8_t> blocks;              // data blocks 0-14, first first
+  std::vector<std::vector<uint8_t>> frames; // the directory frame of each, 128 bytes
+  bool chain_intact = true;                 // false: the chain broke off or looped
+  IconHeader header{};
 };
 
 class CardSession {
@@ -130,6 +150,27 @@ public:
   base::Result<std::vector<uint8_t>> ReadIconBmp(uint8_t slot, const ListedSave& chosen);
   // The same icon as a BMP file at `path`.
   base::Status ExportIcon(uint8_t slot, const ListedSave& chosen, const std::string& path);
+  // Frames 0-15 of the card: its header and directory frames, as they are now.
+  base::Result<std::vector<uint8_t>> ReadDirectoryFrames(uint8_t slot);
+  // The deleted saves on the card now (FindDeletedSaves), with their headers.
+  base::Result<DeletedListing> ListDeleted(uint8_t slot);
+  // Brings back the deleted save `chosen` as ListDeleted found it: reads the
+  // directory frames again (Changed when `chosen` is no longer the deleted
+  // save starting at its block; Unsupported saying why when it cannot come
+  // back), then writes frames 1-15 with its frames live again. The one
+  // place a restore changes the card.
+  base::Status RestoreSave(uint8_t slot, const DeletedSave& chosen);
+  // Names the listed save `chosen` `name` in its directory frame: the name
+  // meets CheckSaveName against the directory read again (Changed when
+  // `chosen` is no longer there), then frames 1-15 are written. The one
+  // place a rename changes the card.
+  base::Status RenameSave(uint8_t slot, const ListedSave& chosen, const std::string& name);
+  // Writes an empty formatted card (FormattedCardImage) over the whole
+  // card. The one place a format changes the card.
+  base::Status FormatCard(uint8_t slot);
+  // The chain, directory frames and header of the listed save `chosen`,
+  // checked as DownloadFile checks its save.
+  base::Result<SaveDetails> ReadDetails(uint8_t slot, const ListedSave& chosen);
   // Leaves the card service (when the window closes); the result is not examined.
   void LeaveService();
 
@@ -151,9 +192,15 @@ private:
   base::Status WriteFileSequence(uint8_t slot, const SaveFileView& save);
   base::Status Track(base::Status status);
   base::Status OpenConnection();
+  // Opens the connection unless it is open (a link failure when it cannot).
+  base::Status Connected();
   base::Status LoadIcons(uint8_t slot, const std::vector<DirectoryRecord>& records,
                          std::vector<IconHeader>& icons);
   base::Status DeleteSequence(uint8_t slot, uint8_t number);
+  // The header frame and `icon_flag`'s icon frames of the save whose first
+  // frame is `frame`; the checksum and status words after them are not
+  // examined (a card that cannot give an icon still lists).
+  base::Status ReadHeader(uint8_t slot, uint16_t frame, uint8_t icon_flag, IconHeader& header);
   // The directory of `slot` read again: fails with Changed ("the card
   // changed since it was listed: ...; " and `outcome`) unless file
   // `chosen.number` is still `chosen`. A link failure is one as ever.

@@ -2,6 +2,7 @@
 
 #include "cardvault/core/card_commands.h"
 #include "cardvault/core/card_session.h"
+#include "cardvault/core/icon.h"
 #include "common/number_text.h"
 
 namespace cardvault {
@@ -30,20 +31,27 @@ base::Status CardSession::OpenConnection() {
   return {};
 }
 
+base::Status CardSession::ReadHeader(uint8_t slot, uint16_t frame, uint8_t icon_flag, IconHeader& header) {
+  header.fill(0);
+  const size_t bytes = HEADER_ICON_FRAMES + ICON_FRAME_SIZE * IconFrameCount(icon_flag);
+  CardCommand read(m_link, "read card memory");
+  if (auto s = read.Start(comms::CMD_READ_CARD_MEMORY, slot); !s) return s;
+  if (auto s = read.Word(frame); !s) return s;
+  if (auto s = read.DWord(static_cast<uint32_t>(bytes)); !s) return s;
+  if (!comms::RecBlock(m_link, std::span(header).first(bytes))) return read.LinkError("receiving an icon failed");
+  if (!comms::RecDWord(m_link)) return read.LinkError("receiving the words after an icon failed");
+  return {};
+}
+
 base::Status CardSession::LoadIcons(uint8_t slot, const std::vector<DirectoryRecord>& records,
                                     std::vector<IconHeader>& icons) {
   icons.assign(records.size(), IconHeader{});
   for (size_t i = 0; i < records.size(); ++i) {
     const auto frame = FirstFrameOf(records[i]);
     if (!frame) return frame.Failure();
-    CardCommand read(m_link, "read card memory");
-    if (auto s = read.Start(comms::CMD_READ_CARD_MEMORY, slot); !s) return s;
-    if (auto s = read.Word(*frame); !s) return s;
-    if (auto s = read.DWord(ICON_HEADER_READ); !s) return s;
-    if (!comms::RecBlock(m_link, icons[i])) return read.LinkError("receiving an icon failed");
-    // The checksum and status words that follow are not examined: a card
-    // that cannot give an icon still lists.
-    if (!comms::RecDWord(m_link)) return read.LinkError("receiving the words after an icon failed");
+    // The header and every frame the icon shows: one read, as long as the
+    // icon needs.
+    if (auto s = ReadHeader(slot, *frame, records[i].IconFlag(), icons[i]); !s) return s;
   }
   return {};
 }

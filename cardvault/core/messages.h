@@ -38,4 +38,11 @@ inline constexpr std::string_view SET_CLOCK_QUESTION =
     "Set PocketStation's watch,is the same value as Windows.";
 inline constexpr std::string_view KERNEL_ROM_TITLE = "Save PK-KernelROM to File";
 
+// Deleted saves, rename, format, properties.
+inline constexpr std::string_view CANNOT_RESTORE = " cannot be restored: "; // after the save's name
+inline constexpr std::string_view FORMAT_QUESTION =
+    "Format the card? Every save on it, and every deleted save, is lost.";
+inline constexpr std::string_view RENAME_TITLE = "Rename Save";
+inline constexpr std::string_view PROPERTIES_TITLE = "Properties";
+
 } // namespace cardvault::messages

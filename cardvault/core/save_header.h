@@ -24,8 +24,11 @@ inline constexpr size_t HEADER_ICON_FRAMES = 0x80;
 inline constexpr size_t ICON_FRAME_SIZE = 128;
 inline constexpr size_t MAX_ICON_FRAMES = 3;
 
-// What icon loading reads of each file: the header frame and the first
-// icon frame.
+// What icon loading reads of each file at least: the header frame and the
+// first icon frame.
 inline constexpr size_t ICON_HEADER_READ = 256;
+// ... and at most: the header frame and all three icon frames. A save's
+// read stops after the frames its icon flag counts.
+inline constexpr size_t ICON_HEADER_MAX_READ = HEADER_ICON_FRAMES + ICON_FRAME_SIZE * MAX_ICON_FRAMES;
 
 } // namespace cardvault

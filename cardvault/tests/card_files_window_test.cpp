@@ -159,6 +159,7 @@ TEST_F(CardFilesWindowTest, OpensWithTwoCardFilesAndListsBothSideBySide) {
   // A click in the right pane manages slot 2, and keeps the row clicked.
   QTreeWidget* right = m_window->PaneOf(1)->List();
   QTest::mouseClick(right->viewport(), Qt::LeftButton, {}, right->visualItemRect(right->topLevelItem(1)).center());
+  ASSERT_EQ(m_window->PaneOf(1)->SelectedRow(), 1) << "before listing";
   Settle();
   EXPECT_EQ(m_window->ManagedSlot(), 1);
   EXPECT_EQ(m_window->Pane()->SelectedRow(), 1);

@@ -4,8 +4,11 @@
 
 #include "cardvault/core/card_session.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "cardvault/core/icon.h"
 #include "cardvault/core/save_file.h"
 #include "cardvault/tests/session_rig.h"
 
@@ -56,10 +59,14 @@ TEST_P(CardSessionOnRealCards, ListingMatchesTheCard) {
       const DirectoryRecord& record = listing.records[i];
       EXPECT_EQ(record.Name(), files[i].name) << row.file << " file " << i;
       EXPECT_EQ(record.FirstBlock(), files[i].first_block) << row.file << " file " << i;
-      // The icon read is the file's first 256 bytes, nothing more.
+      // The icon read is the header frame and the icon frames the flag
+      // counts, nothing more.
       const auto data = rig.FileData(0, i);
-      ASSERT_GE(data.size(), ICON_HEADER_READ);
-      EXPECT_TRUE(std::equal(listing.icons[i].begin(), listing.icons[i].end(), data.begin()))
+      const size_t read = HEADER_ICON_FRAMES + ICON_FRAME_SIZE * IconFrameCount(record.IconFlag());
+      ASSERT_GE(data.size(), read);
+      EXPECT_TRUE(std::equal(listing.icons[i].begin(), listing.icons[i].begin() + read, data.begin()))
+          << row.file << " file " << i;
+      EXPECT_TRUE(std::all_of(listing.icons[i].begin() + read, listing.icons[i].end(), [](uint8_t b) { return b == 0; }))
           << row.file << " file " << i;
       EXPECT_TRUE(std::equal(record.bytes.begin() + RECORD_HEADER, record.bytes.end(), data.begin()))
           << row.file << " file " << i;

@@ -1,17 +1,21 @@
-// card list | get | put | rm | dump | restore | icon | copy, on CardSession.
+// card list | get | put | rm | dump | restore | icon | copy | undelete | rename | format, on
+// CardSession.
 // Files are written in the format their name asks for and read by content.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "base/file_io.h"
 #include "cardvault/core/card_session.h"
+#include "cardvault/core/icon.h"
 #include "cardvault/core/messages.h"
 #include "cartctl/app/commands.h"
 #include "cartctl/app/progress.h"
 #include "cartctl/core/icon_picture.h"
 #include "cartctl/core/listings.h"
 #include "cartctl/core/rect_text.h"
+#include "cartctl/core/terminal_text.h"
 #include "framegrab/core/png_file.h"
 
 namespace cartctl {
@@ -75,6 +79,37 @@ base::Status ExportIcon(CardSession& session, uint8_t slot, const cardvault::Lis
   return framegrab::WritePngFile(path, *picture);
 }
 
+// The deleted saves as `card list --deleted` shows them.
+std::vector<DeletedEntry> DeletedEntries(const cardvault::DeletedListing& listing) {
+  std::vector<DeletedEntry> entries;
+  for (size_t i = 0; i < listing.saves.size(); ++i) {
+    const cardvault::DeletedSave& save = listing.saves[i];
+    const auto& header = listing.headers[i];
+    const auto title = std::span(header).subspan(cardvault::HEADER_TITLE, cardvault::HEADER_TITLE_SIZE);
+    DeletedEntry entry;
+    entry.name = save.name;
+    entry.title.assign(title.begin(), std::find(title.begin(), title.end(), uint8_t{0}));
+    entry.blocks = save.BlockCount();
+    entry.icon_frames = cardvault::IconFrameCount(header[cardvault::HEADER_ICON_FLAG]);
+    entry.obstacle = cardvault::ObstacleText(save);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// "dN" (or N) of `card list --deleted`: the deleted save it numbers now.
+base::Result<cardvault::DeletedSave> DeletedOf(const cardvault::DeletedListing& listing, std::string text,
+                                               uint8_t slot) {
+  if (!text.empty() && (text[0] == 'd' || text[0] == 'D')) text.erase(0, 1);
+  const auto number = ParseFileNumber(text);
+  if (!number) return base::Error(base::ErrorCode::BadValue, "dN: expected a deleted save's number as `card list --deleted` prints it (d0 to d14)");
+  if (*number >= listing.saves.size())
+    return base::Error(base::ErrorCode::BadValue, "dN: no deleted save d" + std::to_string(*number) +
+                                                      " on the card in slot " + std::to_string(slot) +
+                                                      " (it holds " + std::to_string(listing.saves.size()) + ")");
+  return listing.saves[*number];
+}
+
 // card copy N [--overwrite]: save N of --slot onto the card in the other slot.
 base::Status Copy(Context& context, CardSession& session, const Listing& listing) {
   const Invocation& inv = context.invocation;
@@ -103,19 +138,56 @@ base::Status Copy(Context& context, CardSession& session, const Listing& listing
                     "slot " + std::to_string(from) + " still holds the one copied");
 }
 
+// card format --yes: any card in the slot, listable or not.
+base::Status Format(CardSession& session, bool confirmed, uint8_t slot) {
+  if (!confirmed)
+    return Refused("card format: every save on the card in slot " + std::to_string(slot) +
+                   " would be lost; --yes formats it");
+  const Listing listing = session.List(slot, false);
+  if (!listing.status) return listing.status.Failure();
+  if (session.NoCard())
+    return Refused("slot " + std::to_string(slot) + ": " + std::string(cardvault::messages::NO_CARD));
+  return session.FormatCard(slot);
+}
+
 base::Status Run(Context& context, CardSession& session) {
   const Invocation& inv = context.invocation;
   const std::string name = inv.command->name;
   const uint8_t slot = inv.slot;
+  // A card that cannot be listed (not formatted) is what a format is for.
+  if (name == "card format") return Format(session, inv.Has("--yes"), slot);
   auto listing = ListCard(session, slot);
   if (!listing) return listing.Failure();
 
   if (name == "card list") {
-    const std::string text = inv.Has("--json") ? CardListJson(listing->records, listing->used_blocks, slot)
-                                               : CardListText(listing->records, listing->used_blocks);
+    std::vector<DeletedEntry> deleted;
+    if (inv.Has("--deleted")) {
+      auto found = session.ListDeleted(slot);
+      if (!found) return found.Failure();
+      deleted = DeletedEntries(*found);
+    }
+    const std::string text = inv.Has("--json")
+                                 ? CardListJson(listing->records, listing->used_blocks, slot, deleted)
+                                 : CardListText(listing->records, listing->used_blocks, deleted);
     std::fputs(text.c_str(), stdout);
     return {};
   }
+  if (name == "card undelete") {
+    auto found = session.ListDeleted(slot);
+    if (!found) return found.Failure();
+    auto chosen = DeletedOf(*found, inv.operands[0], slot);
+    if (!chosen) return chosen.Failure();
+    if (!chosen->Restorable())
+      return Refused(ShowControlBytes(chosen->name) + " cannot be restored: " + cardvault::ObstacleText(*chosen));
+    return session.RestoreSave(slot, *chosen);
+  }
+  if (name == "card rename") {
+    auto record = RecordOf(*listing, inv.operands[0], slot);
+    if (!record) return record.Failure();
+    const cardvault::ListedSave chosen{static_cast<uint8_t>(*ParseFileNumber(inv.operands[0])), *record};
+    return session.RenameSave(slot, chosen, inv.operands[1]);
+  }
+
   if (name == "card get" || name == "card icon") {
     auto record = RecordOf(*listing, inv.operands[0], slot);
     if (!record) return record.Failure();

@@ -10,7 +10,9 @@ namespace {
 
 constexpr CommandForm COMMANDS[] = {
     {"status", "", 0, 0, "", "check the link: firmware version, card and PocketStation in each slot"},
-    {"card list", "", 0, 0, "--json", "one line per save: number, name, blocks, icon frames, title"},
+    {"card list", "", 0, 0, "--json --deleted",
+     "one line per save: number, name, blocks, icon frames, title; --deleted adds the deleted saves still on "
+     "the card (numbered d0, d1, ...) and whether each can be restored"},
     {"card get", "N FILE", 2, 2, "",
      "download save N as a save file: .mcs, .psv, .srm/.raw (headerless) by the name, else a 54-byte name "
      "header + blocks",
@@ -18,6 +20,11 @@ constexpr CommandForm COMMANDS[] = {
     {"card put", "FILE", 1, 1, "--overwrite",
      "upload a save file of any of those formats; a save of the same name is replaced only with --overwrite"},
     {"card rm", "N", 1, 1, "", "delete save N"},
+    {"card undelete", "dN", 1, 1, "",
+     "bring back deleted save dN of `card list --deleted` when its blocks are still free and its chain whole"},
+    {"card rename", "N NAME", 2, 2, "",
+     "rename save N: 1 to 20 printable ASCII characters that no other save on the card is named"},
+    {"card format", "", 0, 0, "--yes", "write an empty formatted card over the whole card (only with --yes)"},
     {"card copy", "N", 1, 1, "--overwrite",
      "copy save N to the card in the other slot; a save of the same name is replaced only with --overwrite"},
     {"card dump", "FILE", 1, 1, "",

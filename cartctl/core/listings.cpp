@@ -18,24 +18,39 @@ std::string NameUtf8(const cardvault::DirectoryRecord& record) {
   return platform::ShiftJisToUtf8(record.Name());
 }
 
+// "NN  NAME  B block(s)  F frame(s)  TITLE" without the line's end.
+std::string SaveLine(const std::string& number, const std::string& name_bytes, uint32_t blocks, uint32_t frames,
+                     const std::string& title_bytes) {
+  std::string out;
+  char line[96];
+  // The name padded to 23 bytes, however long its escapes make it.
+  std::string name = ShowControlBytes(platform::ShiftJisToUtf8(name_bytes));
+  if (name.size() < 23) name.resize(23, ' ');
+  std::snprintf(line, sizeof line, "%2s  ", number.c_str());
+  out += line;
+  out += name;
+  std::snprintf(line, sizeof line, "  %2u block%s  %u frame%s  ", blocks, blocks == 1 ? " " : "s", frames,
+                frames == 1 ? " " : "s");
+  out += line;
+  out += ShowControlBytes(platform::ShiftJisToUtf8(title_bytes));
+  return out;
+}
+
 } // namespace
 
-std::string CardListText(std::span<const cardvault::DirectoryRecord> records, uint32_t used_blocks) {
+std::string CardListText(std::span<const cardvault::DirectoryRecord> records, uint32_t used_blocks,
+                         std::span<const DeletedEntry> deleted) {
   std::string out;
   char line[96];
   for (size_t n = 0; n < records.size(); ++n) {
     const auto& r = records[n];
-    const uint32_t frames = cardvault::IconFrameCount(r.IconFlag());
-    // The name padded to 23 bytes, however long its escapes make it.
-    std::string name = ShowControlBytes(NameUtf8(r));
-    if (name.size() < 23) name.resize(23, ' ');
-    std::snprintf(line, sizeof line, "%2zu  ", n);
-    out += line;
-    out += name;
-    std::snprintf(line, sizeof line, "  %2u block%s  %u frame%s  ", r.BlockCount(),
-                  r.BlockCount() == 1 ? " " : "s", frames, frames == 1 ? " " : "s");
-    out += line;
-    out += ShowControlBytes(platform::ShiftJisToUtf8(r.Title()));
+    out += SaveLine(std::to_string(n), r.Name(), r.BlockCount(), cardvault::IconFrameCount(r.IconFlag()), r.Title());
+    out += '\n';
+  }
+  for (size_t n = 0; n < deleted.size(); ++n) {
+    const DeletedEntry& d = deleted[n];
+    out += SaveLine("d" + std::to_string(n), d.name, d.blocks, d.icon_frames, d.title);
+    out += d.obstacle.empty() ? "  (deleted)" : "  (deleted, cannot be restored: " + ShowControlBytes(d.obstacle) + ")";
     out += '\n';
   }
   std::snprintf(line, sizeof line, "%zu save%s, %u of %zu blocks used, %u free\n", records.size(),
@@ -48,7 +63,7 @@ std::string CardListText(std::span<const cardvault::DirectoryRecord> records, ui
 }
 
 std::string CardListJson(std::span<const cardvault::DirectoryRecord> records, uint32_t used_blocks,
-                         uint8_t slot) {
+                         uint8_t slot, std::span<const DeletedEntry> deleted) {
   nlohmann::json saves = nlohmann::json::array();
   for (size_t n = 0; n < records.size(); ++n) {
     const auto& r = records[n];
@@ -57,6 +72,18 @@ std::string CardListJson(std::span<const cardvault::DirectoryRecord> records, ui
                      {"blocks", r.BlockCount()},
                      {"icon_frames", cardvault::IconFrameCount(r.IconFlag())},
                      {"title", platform::ShiftJisToUtf8(r.Title())}});
+  }
+  for (size_t n = 0; n < deleted.size(); ++n) {
+    const DeletedEntry& d = deleted[n];
+    nlohmann::json entry = {{"number", n},
+                            {"name", platform::ShiftJisToUtf8(d.name)},
+                            {"blocks", d.blocks},
+                            {"icon_frames", d.icon_frames},
+                            {"title", platform::ShiftJisToUtf8(d.title)},
+                            {"deleted", true},
+                            {"restorable", d.obstacle.empty()}};
+    if (!d.obstacle.empty()) entry["obstacle"] = d.obstacle;
+    saves.push_back(std::move(entry));
   }
   const uint32_t free_blocks =
       used_blocks > base::CARD_DATA_BLOCKS ? 0 : base::CARD_DATA_BLOCKS - used_blocks;

@@ -115,6 +115,43 @@ expect 2 $c card copy
 grep -q "^usage: cartctl \[options\] card copy N \[--overwrite\]" err || fail "card copy usage"
 expect 0 $b card rm 0
 
+# Deleted saves on the real card that holds them: listed with --deleted,
+# brought back by undelete; rename checks the name; format asks for --yes.
+cp "$cards/gran-turismo-26537-dexdrive.mcr" gt.mcr
+chmod u+w gt.mcr
+g="$cartctl --port builtin --card0 gt.mcr"
+expect 0 $g card list
+grep -q "^d0" out && fail "deleted saves listed without --deleted"
+expect 0 $g card list --deleted
+grep -q "^d1  BASLUS-00495WARZONE  *2 blocks  2 frames  .*  (deleted)$" out || fail "deleted save d1: $(cat out)"
+expect 0 $g card list --deleted --json
+[ "$(json 'len(d["saves"]), sum(1 for s in d["saves"] if s.get("deleted")), d["free_blocks"]')" = "7 5 7" ] ||
+  fail "--json marks the five deleted saves"
+expect 0 $g card undelete d1
+expect 0 $g card list --json
+[ "$(json 'd["saves"][0]["name"], d["saves"][0]["blocks"], d["free_blocks"]')" = "BASLUS-00495WARZONE 2 5" ] ||
+  fail "the restored save is listed again"
+expect 2 $g card undelete d9
+grep -q "no deleted save d9" err || fail "a deleted number past the list"
+cp gt.mcr gt.before
+expect 3 $g card rename 0 BASCUS-94194GT
+grep -q "a save named BASCUS-94194GT is already on the card (number 1)" err || fail "rename onto a name taken"
+expect 2 $g card rename 0 BASLUS-00495WARZONE-LONG
+cmp -s gt.mcr gt.before || fail "a refused rename changed the card"
+expect 0 $g card rename 0 BASLUS-00495MINE
+expect 0 $g card list --json
+[ "$(json 'd["saves"][0]["name"]')" = "BASLUS-00495MINE" ] || fail "the renamed save"
+expect 3 $g card format
+grep -q "would be lost; --yes formats it" err || fail "format without --yes"
+cmp -s gt.mcr gt.before && fail "the rename did not reach the card file"
+cp gt.mcr gt.before
+expect 3 $g card format
+cmp -s gt.mcr gt.before || fail "a format without --yes changed the card"
+expect 0 $g card format --yes
+expect 0 $g card list --deleted --json
+[ "$(json 'len(d["saves"]), d["free_blocks"]')" = "0 15" ] || fail "a formatted card is empty"
+rm gt.mcr gt.before
+
 # Failures: nothing new on disk, nothing old changed.
 echo old >kept.mxd
 expect 2 $b card get 5 kept.mxd

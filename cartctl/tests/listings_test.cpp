@@ -45,6 +45,30 @@ TEST(Listings, CardListTextAndJson) {
   EXPECT_NE(json.find("\"slot\": 1"), std::string::npos) << json;
 }
 
+TEST(Listings, DeletedSavesFollowWithTheirOwnNumbers) {
+  const cardvault::DirectoryRecord records[] = {Record("BASLUS-00002", 3, 0x13, "RACE")};
+  const DeletedEntry deleted[] = {
+      {"GT_COMPRESS01", "GT COMPRESSED", 2, 1, ""},
+      {"BASLUS-00495WARZONE", "WAR", 2, 2, "block 1 of it now belongs to another save"},
+  };
+  const std::string text = CardListText(records, 3, deleted);
+  EXPECT_NE(text.find("d0  GT_COMPRESS01             2 blocks  1 frame   GT COMPRESSED  (deleted)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("d1  BASLUS-00495WARZONE       2 blocks  2 frames  WAR  (deleted, cannot be restored: "
+                      "block 1 of it now belongs to another save)\n"),
+            std::string::npos)
+      << text;
+  // The total counts the live saves alone, and stays the last line.
+  EXPECT_TRUE(text.ends_with("\n1 save, 3 of 15 blocks used, 12 free\n")) << text;
+
+  const std::string json = CardListJson(records, 3, 0, deleted);
+  EXPECT_NE(json.find("\"deleted\": true"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"restorable\": false"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"obstacle\": \"block 1 of it now belongs to another save\""), std::string::npos) << json;
+  EXPECT_EQ(CardListJson(records, 3, 0).find("deleted"), std::string::npos);
+}
+
 TEST(Listings, NamesThatNeedEscapingStayValidJson) {
   const cardvault::DirectoryRecord records[] = {Record("A\"B\\C\x01", 1, 0x11, "\x82")};
   const std::string json = CardListJson(records, 1, 0);
