@@ -4,31 +4,11 @@
 #include <filesystem>
 
 #include "base/card_geometry.h"
-#include "base/byte_io.h"
 #include "cardfile/card_container.h"
+#include "cardvault/core/directory_frames.h"
 #include "link/builtin_console.h"
 
 namespace cardvault {
-namespace {
-
-constexpr size_t HEADER_FRAME = 0;
-constexpr size_t FIRST_DIRECTORY_FRAME = 1;
-constexpr size_t FIRST_SPARE_FRAME = 16; // the frames that stand in for broken sectors
-constexpr size_t SPARE_FRAMES = 20;
-constexpr size_t TEST_FRAME = 63;
-constexpr uint8_t FREE_STATE = 0xA0;
-constexpr uint16_t NO_NEXT = 0xFFFF;
-
-uint8_t* Frame(std::vector<uint8_t>& card, size_t frame) { return card.data() + frame * base::CARD_FRAME_SIZE; }
-
-// The last byte of a directory-block frame is the XOR of the others.
-void Seal(uint8_t* frame) {
-  uint8_t sum = 0;
-  for (size_t i = 0; i + 1 < base::CARD_FRAME_SIZE; ++i) sum ^= frame[i];
-  frame[base::CARD_FRAME_SIZE - 1] = sum;
-}
-
-} // namespace
 
 base::Status CheckCardFile(const std::string& path) {
   if (path.empty()) return base::Error(base::ErrorCode::BadValue, "expected the name of a card file, found none");
@@ -56,32 +36,10 @@ base::Result<comms::PortSettings> WithCardFile(comms::PortSettings settings, uin
   return settings;
 }
 
-std::vector<uint8_t> BlankCard() {
-  std::vector<uint8_t> card(base::CARD_SIZE, 0);
-  uint8_t* header = Frame(card, HEADER_FRAME);
-  header[0] = 'M';
-  header[1] = 'C';
-  Seal(header);
-  for (size_t k = 0; k < base::CARD_DATA_BLOCKS; ++k) {
-    uint8_t* frame = Frame(card, FIRST_DIRECTORY_FRAME + k);
-    frame[0] = FREE_STATE;
-    base::StoreU16LE(frame + 8, NO_NEXT);
-    Seal(frame);
-  }
-  for (size_t i = 0; i < SPARE_FRAMES; ++i) {
-    uint8_t* frame = Frame(card, FIRST_SPARE_FRAME + i);
-    base::StoreU32LE(frame, 0xFFFFFFFF);
-    base::StoreU16LE(frame + 8, NO_NEXT);
-    Seal(frame);
-  }
-  std::copy_n(header, base::CARD_FRAME_SIZE, Frame(card, TEST_FRAME));
-  return card;
-}
-
 base::Status WriteBlankCardFile(const std::string& path) {
   cardfile::CardFile file;
   file.container = cardfile::ContainerForName(path);
-  file.card = BlankCard();
+  file.card = FormattedCardImage();
   return cardfile::StoreCardFile(path, file);
 }
 

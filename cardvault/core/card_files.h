@@ -33,12 +33,7 @@ std::string AbsoluteCardPath(const std::string& path);
 base::Result<comms::PortSettings> WithCardFile(comms::PortSettings settings, uint8_t slot,
                                                const std::string& path);
 
-// A freshly formatted card: the header frame, fifteen free directory
-// frames, the spare frames unused and the test frame, each with its
-// checksum; the data blocks zeros.
-std::vector<uint8_t> BlankCard();
-
-// Writes BlankCard() to `path` in the container of its extension,
+// Writes a freshly formatted card (FormattedCardImage) to `path` in the container of its extension,
 // replacing a file that is there (through a temporary file).
 base::Status WriteBlankCardFile(const std::string& path);
 

@@ -13,6 +13,7 @@
 
 #include "cardfile/card_container.h"
 #include "cardvault/core/card_files.h"
+#include "cardvault/core/directory_frames.h"
 #include "cardvault/core/drop_plan.h"
 #include "cardvault/core/file_choices.h"
 #include "cardvault/core/vault_settings.h"
@@ -141,13 +142,13 @@ TEST(CardFiles, ANewCardIsWrittenAtTheFirstChangeInTheContainerOfItsExtension) {
 
 TEST(CardFiles, ABlankCardIsTheCartridgesFreshCardInTheNamedContainer) {
   const cartsim::MemoryCard fresh;
-  EXPECT_EQ(BlankCard(), std::vector<uint8_t>(fresh.Bytes().begin(), fresh.Bytes().end()));
+  EXPECT_EQ(FormattedCardImage(), std::vector<uint8_t>(fresh.Bytes().begin(), fresh.Bytes().end()));
   TempFolder folder;
   ASSERT_TRUE(WriteBlankCardFile(folder.Path("blank.gme")));
   const auto stored = cardfile::LoadCardFile(folder.Path("blank.gme"));
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->container, cardfile::CardContainer::Gme);
-  EXPECT_EQ(stored->card, BlankCard());
+  EXPECT_EQ(stored->card, FormattedCardImage());
 }
 
 // A drop of real saves of every format, real cards and bad paths: which
@@ -238,8 +239,8 @@ TEST(VaultSettings, RecentFilesAreBoundedNewestFirstAndMissingOnesDropped) {
   EXPECT_EQ(settings.recent[1], folder.Path("card11.mcr"));
   EXPECT_EQ(std::count(settings.recent.begin(), settings.recent.end(), folder.Path("card5.mcr")), 1);
   // Only the files still there stay.
-  WriteBytes(folder.Path("card11.mcr"), BlankCard());
-  WriteBytes(folder.Path("card9.mcr"), BlankCard());
+  WriteBytes(folder.Path("card11.mcr"), FormattedCardImage());
+  WriteBytes(folder.Path("card9.mcr"), FormattedCardImage());
   EXPECT_TRUE(DropMissingCardFiles(settings));
   EXPECT_EQ(settings.recent, (std::vector<std::string>{folder.Path("card11.mcr"), folder.Path("card9.mcr")}));
 

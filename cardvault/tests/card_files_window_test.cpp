@@ -27,6 +27,7 @@
 #include "cardvault/app/slot_pane.h"
 #include "cardvault/app/window_ids.h"
 #include "cardvault/core/card_files.h"
+#include "cardvault/core/directory_frames.h"
 #include "cardvault/tests/settle_window.h"
 #include "cartsim/card/memory_card.h"
 #include "common/menu_items.h"
@@ -252,7 +253,7 @@ TEST_F(CardFilesWindowTest, FileMenuOpensNewAndRecentCardFiles) {
   const auto written = cardfile::LoadCardFile(fresh);
   ASSERT_TRUE(written);
   EXPECT_EQ(written->container, cardfile::CardContainer::Gme);
-  EXPECT_EQ(written->card, BlankCard());
+  EXPECT_EQ(written->card, FormattedCardImage());
   EXPECT_EQ(Count(0), 0);
   EXPECT_EQ(Title(), "CardVault - fresh.gme");
 
