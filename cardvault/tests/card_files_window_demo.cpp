@@ -1,6 +1,7 @@
 // Opens cardvault's window with card files, for a look under Xvfb:
 //   card_files_window_demo side FILE1 FILE2   both slots side by side
 //   card_files_window_demo file FILE1 [FILE2] the File menu with the recent files
+//   card_files_window_demo option FILE1       the Option menu (Side by Side, Save Format)
 
 #include <cstring>
 #include <string>
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
         if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
       });
     } else {
-      QMenu* file = platform::SubmenuAt(window.Menus(), 0);
+      const bool option = argc > 1 && std::strcmp(argv[1], "option") == 0;
+      QMenu* file = platform::SubmenuAt(window.Menus(), option ? cardvault::COMMAND_MENU_INDEX + 1 : 0);
       if (file) window.Menus()->setActiveAction(file->menuAction());
     }
   });
