@@ -1,5 +1,6 @@
 // The card manager's operations end to end through libcomms: a listing
-// with icons of a card holding 15 files, a whole-card download, a
+// with icons of a card holding 15 files (and with every icon's three
+// frames read and drawn, as the window animates them), a whole-card download, a
 // whole-card upload, a save copied to the other slot over its namesake and
 // a save overwritten by an upload (with and without the directory read
 // that guards its delete), over the built-in cartridge and over loopback
@@ -7,12 +8,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
 #include <unistd.h>
 
 #include "cardvault/core/card_session.h"
+#include "cardvault/core/icon.h"
+#include "cardvault/core/save_header.h"
 #include "cartsim/card/card_service.h"
 #include "cartsim/card/tests/fifteen_saves.h"
 #include "link/tests/link_rig.h"
@@ -20,8 +25,9 @@
 namespace cardvault {
 namespace {
 
-// A console whose slot 0 holds 15 one-block saves with icons.
-std::unique_ptr<linktest::Rig> FullCardRig(linktest::Way way) {
+// A console whose slot 0 holds 15 one-block saves with icons (of three
+// frames each when `animated`).
+std::unique_ptr<linktest::Rig> FullCardRig(linktest::Way way, bool animated = false) {
   cartsim::ConsoleOptions options;
   options.cards_in_memory = true;
   options.pocketstation_slot.reset();
@@ -30,6 +36,12 @@ std::unique_ptr<linktest::Rig> FullCardRig(linktest::Way way) {
   auto* service = static_cast<cartsim::CardService*>(rig->console->Find(1));
   cartsim::MemoryCard& card = *service->Card(0);
   cartsim::test::WriteFifteenSaves(card, "BENCH");
+  if (animated) {
+    for (size_t block = 1; block < base::CARD_BLOCKS; ++block) {
+      const auto bytes = card.MutableBytes();
+      bytes[block * base::CARD_BLOCK_SIZE + HEADER_ICON_FLAG] = 0x13;
+    }
+  }
   return rig;
 }
 
@@ -45,6 +57,31 @@ void ListWithIcons(benchmark::State& state, linktest::Way way) {
 }
 BENCHMARK_CAPTURE(ListWithIcons, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListWithIcons, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
+
+// The listing the window shows with animated icons: every save's three
+// icon frames read and each made a picture.
+void ListWithAnimatedIcons(benchmark::State& state, linktest::Way way) {
+  auto rig = FullCardRig(way, true);
+  CardSession session(rig->link);
+  for (auto _ : state) {
+    auto claim = LinkClaim::Try(rig->link);
+    const Listing listing = session.List(0, true);
+    if (listing.records.size() != 15 || listing.icons.size() != 15) state.SkipWithError("listing failed");
+    for (size_t i = 0; i < listing.icons.size(); ++i) {
+      const uint32_t frames = IconFrameCount(listing.records[i].IconFlag());
+      if (frames != 3) state.SkipWithError("expected three icon frames");
+      for (uint32_t k = 0; k < frames; ++k) {
+        std::array<uint8_t, HEADER_ICON_FRAMES + ICON_FRAME_SIZE> one{};
+        std::copy_n(listing.icons[i].begin(), HEADER_ICON_FRAMES, one.begin());
+        std::copy_n(listing.icons[i].begin() + HEADER_ICON_FRAMES + ICON_FRAME_SIZE * k, ICON_FRAME_SIZE,
+                    one.begin() + HEADER_ICON_FRAMES);
+        benchmark::DoNotOptimize(MakeIconBmp(one, 1));
+      }
+    }
+  }
+}
+BENCHMARK_CAPTURE(ListWithAnimatedIcons, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ListWithAnimatedIcons, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
 
 void DownloadCard(benchmark::State& state, linktest::Way way) {
   auto rig = FullCardRig(way);

@@ -110,7 +110,6 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
         ManageSlot(slot);
       return OnListInput(input);
     });
-    pane->OnActivated([this](int) { Command(CMD_PROPERTIES); });
     platform::StatusBar& status = *pane->Status();
     m_progresses[slot] = std::make_unique<common::ProgressDisplay>(
         status, PROGRESS_PART, m_timers, PROGRESS_X0, status.PartRect(0).height(),
@@ -192,6 +191,13 @@ bool CardWindow::OnListInput(const platform::InputEvent& input) {
   switch (input.kind) {
   case platform::InputKind::RightButtonDown:
     common::ShowPopupMenuAtCursor(this, m_menus, COMMAND_MENU_INDEX);
+    return true;
+  case platform::InputKind::LeftDoubleClick:
+    // A save's Properties (a deleted save's row only selects it).
+    if (QTreeWidgetItem* item = List()->itemAt(List()->viewport()->mapFrom(List(), input.position))) {
+      List()->setCurrentItem(item);
+      Command(CMD_PROPERTIES);
+    }
     return true;
   case platform::InputKind::KeyDown:
     if (input.virtual_key == 'C')

@@ -69,20 +69,29 @@ PropertiesDialog::PropertiesDialog(const DirectoryRecord& record, const SaveDeta
   for (size_t i = 0; i < details.blocks.size(); ++i) chain += (i ? " > " : "") + QString::number(details.blocks[i]);
   const uint32_t frames = IconFrameCount(m_flag);
   const uint32_t period = IconFramePeriodMs(m_flag);
-  QString text;
-  text += "File name:\t" + QString::fromStdString(platform::ShiftJisToUtf8(name)) + "\n";
-  text += "Product code:\t" + Or(ProductCodeOf(name), "(none)") + "\n";
-  text += "Region:\t" + Or(std::string(RegionOf(name)), "(unknown)") + "\n";
-  text += "Title:\t" + QString::fromStdString(platform::ShiftJisToUtf8(record.Title())) + "\n";
-  text += QString("Size:\t%1 block%2 (%3 bytes)\n")
-              .arg(record.BlockCount())
-              .arg(record.BlockCount() == 1 ? "" : "s")
-              .arg(record.Size());
-  text += "Blocks:\t" + chain + (details.chain_intact ? QString() : QString("  (the chain is broken)")) + "\n";
-  text += QString("Icon:\t%1 frame%2").arg(frames).arg(frames == 1 ? "" : "s");
-  if (period) text += QString(", each shown %1 ms").arg(period);
-  text += " (flag 0x" + QString("%1").arg(m_flag, 2, 16, QChar('0')).toUpper() + ")";
-  m_summary = new QLabel(text, this);
+  QString icon_text = QString("%1 frame%2").arg(frames).arg(frames == 1 ? "" : "s");
+  if (period) icon_text += QString(", each shown %1 ms").arg(period);
+  icon_text += " (flag 0x" + QString("%1").arg(m_flag, 2, 16, QChar('0')).toUpper() + ")";
+  const std::pair<QString, QString> rows[] = {
+      {"File name", QString::fromStdString(platform::ShiftJisToUtf8(name))},
+      {"Product code", Or(ProductCodeOf(name), "(none)")},
+      {"Region", Or(std::string(RegionOf(name)), "(unknown)")},
+      {"Title", QString::fromStdString(platform::ShiftJisToUtf8(record.Title()))},
+      {"Size", QString("%1 block%2 (%3 bytes)")
+                   .arg(record.BlockCount())
+                   .arg(record.BlockCount() == 1 ? "" : "s")
+                   .arg(record.Size())},
+      {"Blocks", chain + (details.chain_intact ? QString() : QString("  (the chain is broken)"))},
+      {"Icon", icon_text},
+  };
+  QString html = "<table cellspacing=\"0\" cellpadding=\"1\">";
+  for (const auto& [key, value] : rows) {
+    m_summary_text += key + ": " + value + "\n";
+    html += "<tr><td>" + key.toHtmlEscaped() + ":&nbsp;&nbsp;</td><td>" + value.toHtmlEscaped() + "</td></tr>";
+  }
+  html += "</table>";
+  m_summary = new QLabel(html, this);
+  m_summary->setTextFormat(Qt::RichText);
   m_summary->setObjectName(QString::number(PROPERTIES_TEXT_ID));
   m_summary->setFont(platform::JapaneseFont(false, 9));
   m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -117,7 +126,7 @@ void PropertiesDialog::Animate() {
   m_shown = frame;
 }
 
-QString PropertiesDialog::Summary() const { return m_summary->text(); }
+QString PropertiesDialog::Summary() const { return m_summary_text; }
 QString PropertiesDialog::Bytes() const { return m_bytes->toPlainText(); }
 
 } // namespace cardvault

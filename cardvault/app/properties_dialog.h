@@ -24,7 +24,7 @@ class PropertiesDialog final : public QDialog {
 public:
   PropertiesDialog(const DirectoryRecord& record, const SaveDetails& details, QWidget* owner);
 
-  // The lines above the bytes, and the bytes (tests).
+  // The lines above the bytes ("Product code: SLUS-00958"), and the bytes (tests).
   QString Summary() const;
   QString Bytes() const;
   int FrameCount() const { return static_cast<int>(m_frames.size()); }
@@ -35,6 +35,7 @@ private:
 
   QLabel* m_icon = nullptr;
   QLabel* m_summary = nullptr;
+  QString m_summary_text; // "Key: value" lines
   QPlainTextEdit* m_bytes = nullptr;
   std::vector<QPixmap> m_frames;
   uint8_t m_flag = 0;
