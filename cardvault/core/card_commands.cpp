@@ -103,7 +103,7 @@ base::Status CardCommand::ReceiveStatus() {
   return {};
 }
 
-base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
+base::Status ReadCardFrames(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
                             std::span<uint8_t> buffer) {
   CardCommand read(link, "read card memory");
   if (auto s = read.Start(comms::CMD_READ_CARD_MEMORY, slot); !s) return s;
@@ -113,7 +113,7 @@ base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t star
   return read.ReceiveStatus();
 }
 
-base::Status WriteCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
+base::Status WriteCardFrames(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
                              std::span<const uint8_t> bytes) {
   CardCommand write(link, "write card memory");
   if (auto s = write.Start(comms::CMD_WRITE_CARD_MEMORY, slot); !s) return s;

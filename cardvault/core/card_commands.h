@@ -65,11 +65,11 @@ private:
 };
 
 // Reads `buffer.size()` bytes of the card from frame `start_frame` on.
-base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
+base::Status ReadCardFrames(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
                             std::span<uint8_t> buffer);
 // Writes `bytes` over the card from frame `start_frame` on, then ends the
 // card write (the cartridge keeps the card as written only then).
-base::Status WriteCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
+base::Status WriteCardFrames(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
                              std::span<const uint8_t> bytes);
 
 } // namespace cardvault

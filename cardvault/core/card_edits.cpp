@@ -36,7 +36,7 @@ base::Status CardSession::Connected() {
 base::Result<std::vector<uint8_t>> CardSession::ReadDirectoryFrames(uint8_t slot) {
   if (auto s = Connected(); !s) return s.Failure();
   std::vector<uint8_t> frames(DIRECTORY_BYTES);
-  if (auto s = Track(ReadCardMemory(m_link, slot, 0, frames)); !s) return s.Failure();
+  if (auto s = Track(ReadCardFrames(m_link, slot, 0, frames)); !s) return s.Failure();
   return frames;
 }
 
@@ -69,7 +69,7 @@ base::Status CardSession::RestoreSave(uint8_t slot, const DeletedSave& chosen) {
                                                      "; nothing was restored");
   auto restored = RestoredDirectory(*frames, chosen.first_block);
   if (!restored) return restored.Failure();
-  return Track(WriteCardMemory(m_link, slot, FIRST_DIRECTORY_FRAME, DirectoryPart(*restored)));
+  return Track(WriteCardFrames(m_link, slot, FIRST_DIRECTORY_FRAME, DirectoryPart(*restored)));
 }
 
 base::Status CardSession::RenameSave(uint8_t slot, const ListedSave& chosen, const std::string& name) {
@@ -84,7 +84,7 @@ base::Status CardSession::RenameSave(uint8_t slot, const ListedSave& chosen, con
   auto renamed =
       RenamedDirectory(*frames, static_cast<uint8_t>(chosen.record.FirstBlock()), chosen.record.Name(), name);
   if (!renamed) return renamed.Failure();
-  return Track(WriteCardMemory(m_link, slot, FIRST_DIRECTORY_FRAME, DirectoryPart(*renamed)));
+  return Track(WriteCardFrames(m_link, slot, FIRST_DIRECTORY_FRAME, DirectoryPart(*renamed)));
 }
 
 base::Status CardSession::FormatCard(uint8_t slot) {

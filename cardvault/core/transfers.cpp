@@ -36,6 +36,16 @@ base::Status CommitOutput(base::AtomicFile& file, const std::string& path, std::
   return {};
 }
 
+base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
+                            std::span<uint8_t> buffer) {
+  CardCommand read(link, "read card memory");
+  if (auto s = read.Start(comms::CMD_READ_CARD_MEMORY, slot); !s) return s;
+  if (auto s = read.Word(start_frame); !s) return s;
+  if (auto s = read.DWord(static_cast<uint32_t>(buffer.size())); !s) return s;
+  if (auto s = read.ReceiveBlock(buffer); !s) return s;
+  return read.ReceiveStatus();
+}
+
 } // namespace
 
 base::Result<std::vector<uint8_t>> CardSession::ReadFileSequence(uint8_t slot, uint8_t number) {
@@ -211,7 +221,19 @@ base::Status CardSession::CopyFile(uint8_t from_slot, const ListedSave& source, 
 base::Status CardSession::UploadCard(uint8_t slot, std::span<const uint8_t> image) {
   if (image.size() != base::CARD_SIZE)
     return base::Error(base::ErrorCode::BadValue, "card image: expected 131072 bytes");
-  return Track(WriteCardMemory(m_link, slot, 0, image));
+  auto transfer = [&]() -> base::Status {
+    CardCommand write(m_link, "write card memory");
+    if (auto s = write.Start(comms::CMD_WRITE_CARD_MEMORY, slot); !s) return s;
+    if (auto s = write.Word(0); !s) return s;
+    if (auto s = write.DWord(static_cast<uint32_t>(base::CARD_SIZE)); !s) return s;
+    if (auto s = write.CheckedBlock(image); !s) return s;
+    if (auto s = write.ReceiveStatus(); !s) return s;
+    CardCommand end(m_link, "end card write");
+    if (auto s = end.Start(comms::CMD_END_CARD_WRITE, slot); !s) return s;
+    end.Stores(image.size());
+    return end.ReceiveStatus();
+  };
+  return Track(transfer());
 }
 
 base::Result<std::vector<uint8_t>> CardSession::ReadIconBmp(uint8_t slot, const ListedSave& chosen) {
