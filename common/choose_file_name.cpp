@@ -6,13 +6,14 @@ bool ChooseFileName(platform::Interactions& interactions, QWidget* owner, std::s
                     std::string_view initial_directory, const FilterPair* filter, std::string& path,
                     std::string_view default_extension, uint32_t flags, bool save) {
   return ChooseFileName(interactions, owner, title, initial_directory,
-                        filter != nullptr ? std::span<const FilterPair>(filter, 1) : std::span<const FilterPair>(),
+                        filter != nullptr ? std::span<const FilterPair>(filter, 1)
+                                          : std::span<const FilterPair>(),
                         path, default_extension, flags, save);
 }
 
 bool ChooseFileName(platform::Interactions& interactions, QWidget* owner, std::string_view title,
-                    std::string_view initial_directory, std::span<const FilterPair> filters, std::string& path,
-                    std::string_view default_extension, uint32_t flags, bool save) {
+                    std::string_view initial_directory, std::span<const FilterPair> filters,
+                    std::string& path, std::string_view default_extension, uint32_t flags, bool save) {
   platform::FileRequest request;
   request.save = save;
   request.title = std::string(title);

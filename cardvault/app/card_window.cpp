@@ -1,8 +1,8 @@
 #include "cardvault/app/card_window.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -105,7 +105,8 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
     pane->OnInput([this, slot](const platform::InputEvent& input) {
       // A click in the other pane of the side-by-side view manages its slot.
       if (m_side_by_side && slot != m_slot &&
-          (input.kind == platform::InputKind::LeftButtonDown || input.kind == platform::InputKind::RightButtonDown ||
+          (input.kind == platform::InputKind::LeftButtonDown ||
+           input.kind == platform::InputKind::RightButtonDown ||
            input.kind == platform::InputKind::LeftDoubleClick))
         ManageSlot(slot);
       return OnListInput(input);
@@ -450,7 +451,8 @@ bool CardWindow::StartListing() {
     if (listing.status) other = m_session.Survey(other_slot);
     held.Release();
     platform::PostToUi(this, [this, listing = std::move(listing), other = std::move(other),
-                              deleted = std::move(deleted), other_listing = std::move(other_listing)]() mutable {
+                              deleted = std::move(deleted),
+                              other_listing = std::move(other_listing)]() mutable {
       ApplyListing(std::move(listing), std::move(other), std::move(deleted), std::move(other_listing));
     });
   });
@@ -534,7 +536,8 @@ void CardWindow::PollTick() {
   if (!claim) return;
   auto changed = m_session.PollCardChange(m_slot);
   // Side by side, a change of either card lists both again.
-  if (m_side_by_side && changed && !*changed) changed = m_session.PollCardChange(static_cast<uint8_t>(1 - m_slot));
+  if (m_side_by_side && changed && !*changed)
+    changed = m_session.PollCardChange(static_cast<uint8_t>(1 - m_slot));
   claim->Release();
   if (!changed) {
     ShowMessage(StatusMessage::CommunicationError);
@@ -551,7 +554,8 @@ std::optional<std::string> CardWindow::AskFile(std::string_view title, std::stri
       save ? common::CHOOSE_ASK_OVERWRITE : common::CHOOSE_MUST_EXIST | common::CHOOSE_READ_ONLY;
   std::vector<common::FilterPair> pairs;
   for (const ChooserFilter& filter : filters) pairs.push_back({filter.text, filter.pattern});
-  if (!common::ChooseFileName(m_ui, this, title, "", pairs, path, extension, flags, save)) return std::nullopt;
+  if (!common::ChooseFileName(m_ui, this, title, "", pairs, path, extension, flags, save))
+    return std::nullopt;
   return path;
 }
 
@@ -562,8 +566,8 @@ void CardWindow::DownloadFile() {
   if (!claim) return;
   // The save's own name in the default format is proposed.
   const DirectoryRecord& record = Records()[static_cast<size_t>(row)];
-  const auto path =
-      AskFile(messages::SAVE_DATA_TITLE, "", true, SaveFileName(record, m_settings.save_extension), SaveFileFilters());
+  const auto path = AskFile(messages::SAVE_DATA_TITLE, "", true,
+                            SaveFileName(record, m_settings.save_extension), SaveFileFilters());
   if (!path) return;
   const ListedSave chosen{static_cast<uint8_t>(row), record};
   RunWorker(std::move(*claim), true, [this, slot = m_slot, chosen, path = *path] {
@@ -574,7 +578,8 @@ void CardWindow::DownloadFile() {
 void CardWindow::DownloadCard() {
   auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
-  const auto path = AskFile(messages::SAVE_CARD_TITLE, messages::SAVE_CARD_EXTENSION, true, {}, CardFileFilters());
+  const auto path =
+      AskFile(messages::SAVE_CARD_TITLE, messages::SAVE_CARD_EXTENSION, true, {}, CardFileFilters());
   if (!path) return;
   RunWorker(std::move(*claim), true,
             [this, slot = m_slot, path = *path] { return ReportOf(m_session.DownloadCard(slot, path)); });
@@ -609,7 +614,8 @@ void CardWindow::UploadFromChooser(comms::CommandClaim claim, std::string propos
     const auto path = AskFile(messages::UPLOAD_FILE_TITLE, "", false, proposed, SaveFileFilters());
     if (!path) return;
     proposed = *path;
-    if (UploadBytes(claim, *path, ReadChosenFile(*path, MAX_SAVE_CONTAINER_SIZE)) != UploadStep::Retry) return;
+    if (UploadBytes(claim, *path, ReadChosenFile(*path, MAX_SAVE_CONTAINER_SIZE)) != UploadStep::Retry)
+      return;
   }
 }
 
@@ -640,16 +646,17 @@ CardWindow::UploadStep CardWindow::UploadBytes(comms::CommandClaim& claim, const
   if (plan.replaces && box(messages::ALREADY_EXISTS, platform::Buttons::OkCancel) != platform::Answer::Ok)
     return UploadStep::Dropped;
   auto save = std::make_shared<cardfile::SaveFile>(std::move(*plan.save));
-  RunWorker(std::move(claim), true, [this, slot = m_slot, save, replaces = ListedAt(Records(), plan.replaces)] {
-    bool deleted = false;
-    const base::Status status = m_session.UploadFile(slot, *save, replaces, &deleted);
-    Report report = ReportOf(status, true);
-    // Once the old file is gone the list no longer matches the card: list
-    // again even when the write failed. A card that changed since the
-    // listing is shown as it is now.
-    if (deleted || ChangedSinceListed(status)) report.refresh = true;
-    return report;
-  });
+  RunWorker(std::move(claim), true,
+            [this, slot = m_slot, save, replaces = ListedAt(Records(), plan.replaces)] {
+              bool deleted = false;
+              const base::Status status = m_session.UploadFile(slot, *save, replaces, &deleted);
+              Report report = ReportOf(status, true);
+              // Once the old file is gone the list no longer matches the card: list
+              // again even when the write failed. A card that changed since the
+              // listing is shown as it is now.
+              if (deleted || ChangedSinceListed(status)) report.refresh = true;
+              return report;
+            });
   return UploadStep::Started;
 }
 

@@ -242,13 +242,13 @@ private:
   platform::Interactions& m_ui;
   std::function<void()> m_on_closed;
   QMenuBar* m_menus = nullptr;
-  std::array<SlotPane*, 2> m_panes{};       // one per slot
-  SlotPane* m_pane = nullptr;                // the managed slot's
-  platform::StatusBar* m_status = nullptr;   // the managed pane's
+  std::array<SlotPane*, 2> m_panes{};      // one per slot
+  SlotPane* m_pane = nullptr;              // the managed slot's
+  platform::StatusBar* m_status = nullptr; // the managed pane's
   QWidget* m_client = nullptr;
   platform::Timers m_timers;
   std::array<std::unique_ptr<common::ProgressDisplay>, 2> m_progresses; // one per pane
-  common::ProgressDisplay* m_progress = nullptr;                       // the managed pane's
+  common::ProgressDisplay* m_progress = nullptr;                        // the managed pane's
   const CardWindowTiming m_timing;
   std::thread m_worker;
   std::atomic<bool> m_closed{false};

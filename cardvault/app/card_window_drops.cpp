@@ -62,7 +62,8 @@ bool Takes(const QMimeData* data) {
 // Drags out of a list and drops on it, watched on the list's viewport.
 class ListDragDrop final : public QObject {
 public:
-  ListDragDrop(QTreeWidget* list, std::function<void()> start_drag, std::function<void(const QMimeData&)> drop)
+  ListDragDrop(QTreeWidget* list, std::function<void()> start_drag,
+               std::function<void(const QMimeData&)> drop)
       : QObject(list), m_list(list), m_start_drag(std::move(start_drag)), m_drop(std::move(drop)) {
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
@@ -79,7 +80,8 @@ public:
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (!(mouse->buttons() & Qt::LeftButton) || m_press.x() < 0) break;
-      if ((mouse->position().toPoint() - m_press).manhattanLength() < QApplication::startDragDistance()) break;
+      if ((mouse->position().toPoint() - m_press).manhattanLength() < QApplication::startDragDistance())
+        break;
       QTreeWidgetItem* item = m_list->itemAt(m_press);
       m_press = QPoint(-1, -1);
       if (item == nullptr) break;
@@ -150,13 +152,14 @@ QMimeData* CardWindow::DragData(uint8_t slot, int row) {
   const SlotPane& pane = *m_panes[slot];
   if (row < 0 || static_cast<size_t>(row) >= pane.Records().size()) return nullptr;
   const DirectoryRecord record = pane.Records()[static_cast<size_t>(row)];
-  const QByteArray save =
-      QByteArray::number(slot) + " " + QByteArray::number(row) + " " + QByteArray::fromStdString(record.Name());
+  const QByteArray save = QByteArray::number(slot) + " " + QByteArray::number(row) + " " +
+                          QByteArray::fromStdString(record.Name());
   auto write_file = [this, slot, row, record]() -> std::string {
     if (!m_drag_folder) {
       auto made = DragFolder::Make();
       if (!made) {
-        m_ui.MessageBox(this, std::string(messages::CAPTION), made.Failure().Message(), platform::Buttons::Ok);
+        m_ui.MessageBox(this, std::string(messages::CAPTION), made.Failure().Message(),
+                        platform::Buttons::Ok);
         return {};
       }
       m_drag_folder = std::move(*made);
@@ -166,7 +169,8 @@ QMimeData* CardWindow::DragData(uint8_t slot, int row) {
     const std::string path = m_drag_folder->PathOf(SaveFileName(record, m_settings.save_extension));
     auto held = comms::LinkClaim::Try(m_session.Link());
     if (!held) return {};
-    const base::Status status = m_session.DownloadFile(slot, ListedSave{static_cast<uint8_t>(row), record}, path);
+    const base::Status status =
+        m_session.DownloadFile(slot, ListedSave{static_cast<uint8_t>(row), record}, path);
     held->Release();
     if (!status) {
       platform::PostToUi(this, [this, report = ReportOf(status)] { ShowReport(report); });
@@ -243,9 +247,9 @@ void CardWindow::ContinueDrops() {
   DroppedSave next = std::move(m_drops.front());
   m_drops.pop_front();
   base::Result<std::vector<uint8_t>> bytes =
-      next.kind == DropKind::Upload
-          ? base::Result<std::vector<uint8_t>>(std::move(next.bytes))
-          : base::Result<std::vector<uint8_t>>(base::Error(base::ErrorCode::TooLarge, next.path + ": too large"));
+      next.kind == DropKind::Upload ? base::Result<std::vector<uint8_t>>(std::move(next.bytes))
+                                    : base::Result<std::vector<uint8_t>>(
+                                          base::Error(base::ErrorCode::TooLarge, next.path + ": too large"));
   UploadStep step = UploadBytes(*claim, next.path, std::move(bytes));
   if (step == UploadStep::Retry) {
     // Retry opens Upload File's chooser on that file, as it does there.

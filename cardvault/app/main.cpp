@@ -21,12 +21,11 @@
 
 namespace {
 
-constexpr char USAGE[] =
-    "usage: cardvault [FILE1 [FILE2]]\n"
-    "The memory card manager. FILE1 and FILE2 are card files (any container:\n"
-    ".mcr .mcd .gme .vmp .vgs ...) for slot 1 and slot 2 of the built-in\n"
-    "cartridge; a name with no file yet is a new formatted card, written at\n"
-    "its first change.\n";
+constexpr char USAGE[] = "usage: cardvault [FILE1 [FILE2]]\n"
+                         "The memory card manager. FILE1 and FILE2 are card files (any container:\n"
+                         ".mcr .mcd .gme .vmp .vgs ...) for slot 1 and slot 2 of the built-in\n"
+                         "cartridge; a name with no file yet is a new formatted card, written at\n"
+                         "its first change.\n";
 
 } // namespace
 

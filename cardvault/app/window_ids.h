@@ -49,7 +49,7 @@ inline constexpr int COMMAND_MENU_INDEX = 1;
 // Controls.
 inline constexpr int LIST_ID = 1000;
 inline constexpr int STATUS_BAR_ID = 2050;
-inline constexpr int BLOCKS_LABEL_ID = 1140;      // used and free blocks, in the status bar
+inline constexpr int BLOCKS_LABEL_ID = 1140; // used and free blocks, in the status bar
 inline constexpr int RENAME_DIALOG_ID = 1141;
 inline constexpr int RENAME_EDIT_ID = 1142;
 inline constexpr int PROPERTIES_DIALOG_ID = 1143;
@@ -60,7 +60,7 @@ inline constexpr int PROPERTIES_BYTES_ID = 1146;
 // Timers of the main window.
 inline constexpr unsigned POLL_TIMER_ID = 86;
 inline constexpr unsigned POLL_TIMER_MS = 1000;
-inline constexpr unsigned ICON_TIMER_ID = 1147; // a pane's icon animation
+inline constexpr unsigned ICON_TIMER_ID = 1147;       // a pane's icon animation
 inline constexpr unsigned PROPERTIES_TIMER_ID = 1148; // the Properties icon's animation
 
 // Longest wait of a command for a poll that holds the link (the screen

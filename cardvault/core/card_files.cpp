@@ -11,8 +11,10 @@
 namespace cardvault {
 
 base::Status CheckCardFile(const std::string& path) {
-  if (path.empty()) return base::Error(base::ErrorCode::BadValue, "expected the name of a card file, found none");
-  if (const auto problem = comms::CardFileProblem(path)) return base::Error(base::ErrorCode::BadFormat, *problem);
+  if (path.empty())
+    return base::Error(base::ErrorCode::BadValue, "expected the name of a card file, found none");
+  if (const auto problem = comms::CardFileProblem(path))
+    return base::Error(base::ErrorCode::BadFormat, *problem);
   return {};
 }
 
@@ -32,7 +34,8 @@ base::Result<comms::PortSettings> WithCardFile(comms::PortSettings settings, uin
                                                       std::to_string(comms::MAX_CARD_PATH) + " bytes");
   settings.transport = comms::Transport::BuiltIn;
   settings.card_paths[slot] = absolute;
-  if (const auto why = comms::ValidatePortSettings(settings)) return base::Error(base::ErrorCode::BadValue, *why);
+  if (const auto why = comms::ValidatePortSettings(settings))
+    return base::Error(base::ErrorCode::BadValue, *why);
   return settings;
 }
 

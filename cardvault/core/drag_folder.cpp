@@ -11,7 +11,8 @@ namespace cardvault {
 
 base::Result<std::unique_ptr<DragFolder>> DragFolder::Make() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/cardvault-drag-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/cardvault-drag-XXXXXX";
   // mkdtemp makes the folder with mode 0700.
   if (::mkdtemp(pattern.data()) == nullptr)
     return base::Error(base::ErrorCode::Io,

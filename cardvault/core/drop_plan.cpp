@@ -26,8 +26,8 @@ DropPlan PlanDrop(std::span<const std::string> paths) {
       if (!plan.card_file)
         plan.card_file = path;
       else
-        plan.refused.push_back({path, path + ": one card file loads into a slot at a time; " +
-                                          *plan.card_file + " was loaded"});
+        plan.refused.push_back(
+            {path, path + ": one card file loads into a slot at a time; " + *plan.card_file + " was loaded"});
       continue;
     }
     if (bytes->size() > MAX_SAVE_CONTAINER_SIZE) {

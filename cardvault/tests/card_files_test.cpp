@@ -17,8 +17,8 @@
 #include "cardvault/core/drop_plan.h"
 #include "cardvault/core/file_choices.h"
 #include "cardvault/core/vault_settings.h"
-#include "cartsim/card/memory_card.h"
 #include "cardvault/tests/session_rig.h"
+#include "cartsim/card/memory_card.h"
 
 namespace cardvault {
 namespace {
@@ -29,8 +29,8 @@ using test::TempFolder;
 std::string Format(const std::string& name) { return std::string(SUITE_SHARED_DATA) + "/formats/" + name; }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A folder, a FIFO, a 4 GiB file (sparse) and files that are no card, each
@@ -160,16 +160,11 @@ TEST(DropPlan, SortsADesktopDropOfRealFiles) {
   WriteBytes(folder.Path("big.bin"), std::vector<uint8_t>(300000, 1));
   WriteBytes(folder.Path("notes.txt"), {'h', 'i'});
   const std::vector<std::string> dropped = {
-      Format("mcs/cc.mcs"),
-      test::RealCard("epsxe000.mcr"),
-      folder.Path("folder.mcr"),
-      Format("psv/rayman-usa.psv"),
-      Format("gme/sotn-japan.gme"),
-      Format("rawsave/sotn0-BASLUS-00067DRAX00.srm"),
-      folder.Path("fifo.mcr"),
-      Format("mcs/cc.mcs"),
-      folder.Path("big.bin"),
-      folder.Path("notes.txt"),
+      Format("mcs/cc.mcs"),         test::RealCard("epsxe000.mcr"),
+      folder.Path("folder.mcr"),    Format("psv/rayman-usa.psv"),
+      Format("gme/sotn-japan.gme"), Format("rawsave/sotn0-BASLUS-00067DRAX00.srm"),
+      folder.Path("fifo.mcr"),      Format("mcs/cc.mcs"),
+      folder.Path("big.bin"),       folder.Path("notes.txt"),
       folder.Path("gone.mcs"),
   };
   const DropPlan plan = PlanDrop(dropped);

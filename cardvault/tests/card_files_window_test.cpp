@@ -8,8 +8,8 @@
 
 #include "cardvault/app/card_window.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -92,8 +92,8 @@ public:
     comms::ReadRegComms(*m_link, 0);
     comms::SetCommsPort(*m_link);
     m_session = std::make_unique<CardSession>(*m_link);
-    m_window = std::make_unique<CardWindow>(*m_session, m_ui, [this] { ++m_closed; }, CardWindowTiming{},
-                                            std::move(card_files));
+    m_window = std::make_unique<CardWindow>(
+        *m_session, m_ui, [this] { ++m_closed; }, CardWindowTiming{}, std::move(card_files));
     m_window->show();
     Settle();
   }
@@ -159,7 +159,8 @@ TEST_F(CardFilesWindowTest, OpensWithTwoCardFilesAndListsBothSideBySide) {
   EXPECT_EQ(Title(), "CardVault - first.mcr | second.mcd");
   // A click in the right pane manages slot 2, and keeps the row clicked.
   QTreeWidget* right = m_window->PaneOf(1)->List();
-  QTest::mouseClick(right->viewport(), Qt::LeftButton, {}, right->visualItemRect(right->topLevelItem(1)).center());
+  QTest::mouseClick(right->viewport(), Qt::LeftButton, {},
+                    right->visualItemRect(right->topLevelItem(1)).center());
   ASSERT_EQ(m_window->PaneOf(1)->SelectedRow(), 1) << "before listing";
   Settle();
   EXPECT_EQ(m_window->ManagedSlot(), 1);
@@ -236,7 +237,8 @@ TEST_F(CardFilesWindowTest, FileMenuOpensNewAndRecentCardFiles) {
   EXPECT_EQ(m_ui.Shown()[0].caption, "Open Card File");
   EXPECT_FALSE(open.save);
   ASSERT_EQ(open.filters.size(), 3u);
-  EXPECT_EQ(open.filters[0].text.rfind("Memory card files (*.mcr *.mcd *.gme *.vmp", 0), 0u) << open.filters[0].text;
+  EXPECT_EQ(open.filters[0].text.rfind("Memory card files (*.mcr *.mcd *.gme *.vmp", 0), 0u)
+      << open.filters[0].text;
   EXPECT_NE(open.filters[0].pattern.find("*.vgs"), std::string::npos);
   EXPECT_EQ(open.filters[1].text, "Save files (*.mcs *.psv *.srm *.raw)");
   EXPECT_EQ(open.filters[2].text, "ALL FILES(*.*)");
@@ -356,10 +358,9 @@ TEST_F(CardFilesWindowTest, DroppedSaveFilesUploadOneAfterAnother) {
   m_ui.QueueAnswer(Answer::Cancel); // notes.txt: not MC data, given up
   m_window->Drop(0, *data);
   Settle();
-  EXPECT_EQ(m_ui.BoxTexts(),
-            (std::vector<std::string>{"cardvault|" + m_folder.Path("folder") +
-                                          ": expected a regular file, found a folder",
-                                      "cardvault|This File is not MC Data."}));
+  EXPECT_EQ(m_ui.BoxTexts(), (std::vector<std::string>{"cardvault|" + m_folder.Path("folder") +
+                                                           ": expected a regular file, found a folder",
+                                                       "cardvault|This File is not MC Data."}));
   const auto after = NamesOnCardFile(first);
   ASSERT_EQ(after.size(), before.size() + 3);
   EXPECT_EQ(after.back(), "BASLUS-01485PNMOG01");
