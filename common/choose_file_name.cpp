@@ -5,10 +5,20 @@ namespace common {
 bool ChooseFileName(platform::Interactions& interactions, QWidget* owner, std::string_view title,
                     std::string_view initial_directory, const FilterPair* filter, std::string& path,
                     std::string_view default_extension, uint32_t flags, bool save) {
+  return ChooseFileName(interactions, owner, title, initial_directory,
+                        filter != nullptr ? std::span<const FilterPair>(filter, 1)
+                                          : std::span<const FilterPair>(),
+                        path, default_extension, flags, save);
+}
+
+bool ChooseFileName(platform::Interactions& interactions, QWidget* owner, std::string_view title,
+                    std::string_view initial_directory, std::span<const FilterPair> filters,
+                    std::string& path, std::string_view default_extension, uint32_t flags, bool save) {
   platform::FileRequest request;
   request.save = save;
   request.title = std::string(title);
-  if (filter != nullptr) request.filters.push_back({std::string(filter->text), std::string(filter->pattern)});
+  for (const FilterPair& filter : filters)
+    request.filters.push_back({std::string(filter.text), std::string(filter.pattern)});
   request.filters.push_back({std::string(ALL_FILES_TEXT), std::string(ALL_FILES_PATTERN)});
   // A proposed bare name starts in the initial directory when one is given.
   request.proposed_name = path;

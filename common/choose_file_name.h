@@ -3,6 +3,7 @@
 // Asking the user for a file name to open or save.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,8 @@ class QWidget;
 namespace common {
 
 // Dialog flags the programs pass.
-inline constexpr uint32_t CHOOSE_READ_ONLY = 0x1;         // the read-only box starts checked
-inline constexpr uint32_t CHOOSE_ASK_OVERWRITE = 0x2;  // ask before overwriting (saves)
+inline constexpr uint32_t CHOOSE_READ_ONLY = 0x1;     // the read-only box starts checked
+inline constexpr uint32_t CHOOSE_ASK_OVERWRITE = 0x2; // ask before overwriting (saves)
 inline constexpr uint32_t CHOOSE_MUST_EXIST = 0x1000; // only existing files (opens)
 
 // The filter every chooser offers after the caller's own.
@@ -37,5 +38,10 @@ struct FilterPair {
 bool ChooseFileName(platform::Interactions& interactions, QWidget* owner, std::string_view title,
                     std::string_view initial_directory, const FilterPair* filter, std::string& path,
                     std::string_view default_extension, uint32_t flags, bool save);
+// The same offering several filters of the caller's, in order (the first in
+// force), before "ALL FILES(*.*)".
+bool ChooseFileName(platform::Interactions& interactions, QWidget* owner, std::string_view title,
+                    std::string_view initial_directory, std::span<const FilterPair> filters,
+                    std::string& path, std::string_view default_extension, uint32_t flags, bool save);
 
 } // namespace common

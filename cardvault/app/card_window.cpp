@@ -1,6 +1,7 @@
 #include "cardvault/app/card_window.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
@@ -44,12 +45,14 @@ bool ChangedSinceListed(const base::Status& status) {
 } // namespace
 
 CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::function<void()> on_closed,
-                       CardWindowTiming timing)
+                       CardWindowTiming timing, std::vector<std::string> card_files)
     : m_session(session), m_ui(ui), m_on_closed(std::move(on_closed)), m_timing(timing) {
   setObjectName(WINDOW_CLASS_NAME);
+  m_settings = LoadVaultSettings();
 
-  // Menu 102.
+  // Menu 102, after the File menu.
   m_menus = new QMenuBar(this);
+  AddFileMenu();
   QMenu* command = platform::AddSubmenu(m_menus, "Command");
   platform::AddMenuCommand(command, "Change SLOT", CMD_CHANGE_SLOT);
   platform::AddMenuCommand(command, "Refresh", CMD_REFRESH);
@@ -82,27 +85,56 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   platform::AddMenuCommand(icon_size, "2x", CMD_ICON_2X);
   platform::AddMenuCommand(icon_size, "3x", CMD_ICON_3X);
   common::SetMenuItemState(m_menus, CMD_ICON_1X, common::MENU_CHECKED);
+  AddOptionItems(option);
   platform::ConnectMenuCommands(m_menus, [this](unsigned id) { Command(id); });
   platform::OnMenuOpening(m_menus, [this] { UpdateMenuStates(); });
   setMenuBar(m_menus);
 
-  m_pane = new SlotPane(this);
-  setCentralWidget(m_pane);
-  m_pane->OnInput([this](const platform::InputEvent& input) { return OnListInput(input); });
-  m_status = m_pane->Status();
-  ShowSlot();
+  // One pane per slot, side by side; the managed slot's alone shows
+  // unless both are asked for.
+  m_client = new QWidget(this);
+  auto* panes = new QHBoxLayout(m_client);
+  panes->setContentsMargins(0, 0, 0, 0);
+  panes->setSpacing(PANE_GAP);
   comms::LinkRecord& link = m_session.Link();
-  m_progress = std::make_unique<common::ProgressDisplay>(
-      *m_status, PROGRESS_PART, m_timers, PROGRESS_X0, m_status->PartRect(0).height(),
-      [this, &link] { return m_own_total ? m_own_total.load() : link.progress_total.load(); },
-      [this, &link] { return m_own_total ? m_own_done.load() : link.progress_done.load(); });
+  for (uint8_t slot = 0; slot < 2; ++slot) {
+    SlotPane* pane = new SlotPane(m_client);
+    m_panes[slot] = pane;
+    panes->addWidget(pane);
+    pane->ShowSlot(slot);
+    pane->OnInput([this, slot](const platform::InputEvent& input) {
+      // A click in the other pane of the side-by-side view manages its slot.
+      if (m_side_by_side && slot != m_slot &&
+          (input.kind == platform::InputKind::LeftButtonDown ||
+           input.kind == platform::InputKind::RightButtonDown ||
+           input.kind == platform::InputKind::LeftDoubleClick))
+        ManageSlot(slot);
+      return OnListInput(input);
+    });
+    platform::StatusBar& status = *pane->Status();
+    m_progresses[slot] = std::make_unique<common::ProgressDisplay>(
+        status, PROGRESS_PART, m_timers, PROGRESS_X0, status.PartRect(0).height(),
+        [this, &link] { return m_own_total ? m_own_total.load() : link.progress_total.load(); },
+        [this, &link] { return m_own_total ? m_own_done.load() : link.progress_done.load(); });
+    InstallDragDrop(slot);
+  }
+  setCentralWidget(m_client);
+  setAcceptDrops(true);
+  UseSlot(0);
+  m_panes[1]->hide();
   // The window starts at the size it always had, and may grow from there.
   resize(sizeHint());
 
   // A damaged settings file is told before the first listing, which then
-  // goes to the port chosen; the title names the port.
-  comms::CheckPortSettingsAtStart(link, m_ui, this, std::string(messages::CAPTION));
-  setWindowTitle(comms::PortTitle(Text(messages::WINDOW_TITLE), link));
+  // goes to the port chosen; the title names the port, or the card file.
+  // Card files named at start stand for the port of the settings file.
+  if (card_files.empty()) comms::CheckPortSettingsAtStart(link, m_ui, this, std::string(messages::CAPTION));
+  // The first listing, below, lists them.
+  m_starting = true;
+  for (size_t slot = 0; slot < card_files.size() && slot < 2; ++slot)
+    OpenCardFile(static_cast<uint8_t>(slot), card_files[slot]);
+  m_starting = false;
+  UpdateTitle();
 
   // Both check items start on; "Show Icon" lists the card.
   Command(CMD_AUTO_CHECK);
@@ -115,7 +147,7 @@ CardWindow::~CardWindow() {
   m_timers.Kill(POLL_TIMER_ID);
   Cancel();
   JoinWorker();
-  m_progress.reset();
+  m_progresses = {};
 }
 
 void CardWindow::JoinWorker() {
@@ -159,7 +191,7 @@ void CardWindow::keyPressEvent(QKeyEvent* event) {
 bool CardWindow::OnListInput(const platform::InputEvent& input) {
   switch (input.kind) {
   case platform::InputKind::RightButtonDown:
-    common::ShowPopupMenuAtCursor(this, m_menus, 0);
+    common::ShowPopupMenuAtCursor(this, m_menus, COMMAND_MENU_INDEX);
     return true;
   case platform::InputKind::LeftDoubleClick:
     // A save's Properties (a deleted save's row only selects it).
@@ -171,6 +203,8 @@ bool CardWindow::OnListInput(const platform::InputEvent& input) {
   case platform::InputKind::KeyDown:
     if (input.virtual_key == 'C')
       Command(CMD_CHANGE_SLOT);
+    else if (input.virtual_key == 'B')
+      Command(CMD_SIDE_BY_SIDE);
     else if (input.virtual_key == platform::key::DELETE)
       Command(CMD_DELETE_FILE);
     else if (input.virtual_key == platform::key::ENTER)
@@ -219,6 +253,7 @@ bool CardWindow::Enabled(unsigned id) const {
 }
 
 void CardWindow::UpdateMenuStates() {
+  ShowRecentFiles();
   for (unsigned id :
        {CMD_DOWNLOAD_FILE, CMD_DOWNLOAD_ICON, CMD_DELETE_FILE, CMD_DOWNLOAD_CARD, CMD_UPLOAD_FILE,
         CMD_UPLOAD_CARD, CMD_COPY_OTHER_SLOT, CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK,
@@ -265,7 +300,19 @@ void CardWindow::Command(unsigned id) {
   case CMD_SETTING_PORT:
     // The next listing selects the card service again on the new port.
     if (comms::DialogBoxComms(m_session.Link(), 0)) m_session.MarkLinkFailure();
-    setWindowTitle(comms::PortTitle(Text(messages::WINDOW_TITLE), m_session.Link()));
+    UpdateTitle();
+    break;
+  case CMD_OPEN_CARD_FILE:
+    OpenCardFileCommand();
+    break;
+  case CMD_NEW_CARD_FILE:
+    NewCardFile();
+    break;
+  case CMD_CLOSE:
+    close();
+    break;
+  case CMD_SIDE_BY_SIDE:
+    ToggleSideBySide();
     break;
   case CMD_KERNEL_ROM:
     DownloadKernelRom();
@@ -300,6 +347,10 @@ void CardWindow::Command(unsigned id) {
     ShowProperties();
     break;
   default:
+    if (id >= CMD_RECENT_FIRST && id < CMD_RECENT_FIRST + MAX_RECENT_CARD_FILES)
+      OpenRecent(id - CMD_RECENT_FIRST);
+    else if (id >= CMD_SAVE_FORMAT_FIRST && id <= CMD_SAVE_FORMAT_LAST)
+      SetSaveFormat(id);
     break;
   }
 }
@@ -316,6 +367,8 @@ void CardWindow::ShowMessage(StatusMessage message) {
 
 void CardWindow::ShowReport(const Report& report) {
   ShowMessage(report.message);
+  // A failure ends a drop's uploads: the rest wait for no listing.
+  if (report.message == StatusMessage::CommunicationError || !report.box.empty()) m_drops.clear();
   if (!report.box.empty())
     m_ui.MessageBox(this, std::string(messages::CAPTION), report.box, platform::Buttons::Ok);
   if (report.refresh || m_slot_listing_due) {
@@ -345,14 +398,16 @@ void CardWindow::StartWorker(comms::CommandClaim claim, std::function<void(comms
 }
 
 void CardWindow::RunWorker(comms::CommandClaim claim, bool progress, std::function<Report()> work) {
-  StartWorker(std::move(claim), [this, progress, work = std::move(work)](comms::LinkClaim held) {
+  // The bar is drawn in the pane of the slot the command was given for.
+  common::ProgressDisplay* bar = m_progress;
+  StartWorker(std::move(claim), [this, progress, bar, work = std::move(work)](comms::LinkClaim held) {
     if (progress) {
       m_session.Link().progress_total = 0;
       m_session.Link().progress_done = 0;
-      m_progress->Start();
+      bar->Start();
     }
     Report report = work();
-    if (progress) m_progress->Stop();
+    if (progress) bar->Stop();
     held.Release();
     platform::PostToUi(this, [this, report] { ShowReport(report); });
   });
@@ -362,11 +417,27 @@ bool CardWindow::StartListing() {
   auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return false;
   if (!m_failure_kept) m_status->SetText(1, QString());
-  m_pane->Clear();
+  // A click that made the other pane's slot the managed one keeps both
+  // lists in sight (and the row clicked) until the new listing arrives.
+  if (!std::exchange(m_keep_lists, false)) {
+    m_pane->Clear();
+    if (m_side_by_side) m_panes[1 - m_slot]->Clear();
+  }
   m_other = {};
   const bool with_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
   const bool with_deleted = ShowingDeleted();
-  StartWorker(std::move(*claim), [this, slot = m_slot, with_icons, with_deleted](comms::LinkClaim held) {
+  StartWorker(std::move(*claim), [this, slot = m_slot, with_icons, with_deleted,
+                                  beside = m_side_by_side](comms::LinkClaim held) {
+    const auto other_slot = static_cast<uint8_t>(1 - slot);
+    // Side by side, the other slot is listed first, so that the session's
+    // flags end up describing the slot managed.
+    std::optional<BesideListing> other_listing;
+    if (beside) {
+      other_listing.emplace();
+      other_listing->listing = m_session.List(other_slot, with_icons);
+      if (with_deleted && other_listing->listing.status && m_session.CardListed())
+        if (auto found = m_session.ListDeleted(other_slot)) other_listing->deleted = std::move(*found);
+    }
     Listing listing = m_session.List(slot, with_icons);
     DeletedListing deleted;
     if (with_deleted && listing.status && m_session.CardListed()) {
@@ -377,17 +448,19 @@ bool CardWindow::StartListing() {
     // The other slot only matters for copies, and after a link failure
     // nothing is tried on the link until the next listing.
     SlotSurvey other;
-    if (listing.status) other = m_session.Survey(static_cast<uint8_t>(1 - slot));
+    if (listing.status) other = m_session.Survey(other_slot);
     held.Release();
     platform::PostToUi(this, [this, listing = std::move(listing), other = std::move(other),
-                              deleted = std::move(deleted)]() mutable {
-      ApplyListing(std::move(listing), std::move(other), std::move(deleted));
+                              deleted = std::move(deleted),
+                              other_listing = std::move(other_listing)]() mutable {
+      ApplyListing(std::move(listing), std::move(other), std::move(deleted), std::move(other_listing));
     });
   });
   return true;
 }
 
-void CardWindow::ApplyListing(Listing listing, SlotSurvey other, DeletedListing deleted) {
+void CardWindow::ApplyListing(Listing listing, SlotSurvey other, DeletedListing deleted,
+                              std::optional<BesideListing> beside) {
   if (m_slot_listing_due) {
     // A listing of the slot that was chosen before: list the new one instead.
     m_slot_listing_due = false;
@@ -396,18 +469,40 @@ void CardWindow::ApplyListing(Listing listing, SlotSurvey other, DeletedListing 
   }
   m_other = std::move(other);
   const bool show_icons = (common::MenuItemState(m_menus, CMD_SHOW_ICON) & common::MENU_CHECKED) != 0;
-  m_pane->ShowListing(std::move(listing.records), listing.icons, listing.used_blocks, show_icons,
-                      std::move(deleted));
+  // A save selected before stays selected when it is still listed there.
+  auto show = [show_icons](SlotPane& pane, Listing& shown, DeletedListing& shown_deleted) {
+    const int index = pane.SelectedRow();
+    const std::string name = index >= 0 ? pane.Records()[static_cast<size_t>(index)].Name() : std::string();
+    pane.ShowListing(std::move(shown.records), shown.icons, shown.used_blocks, show_icons,
+                     std::move(shown_deleted));
+    if (index >= 0 && static_cast<size_t>(index) < pane.Records().size() &&
+        pane.Records()[static_cast<size_t>(index)].Name() == name)
+      pane.List()->setCurrentItem(pane.List()->topLevelItem(pane.RowOfRecord(index)));
+  };
+  show(*m_pane, listing, deleted);
+  SlotPane& other_pane = *m_panes[1 - m_slot];
+  if (beside && m_side_by_side) {
+    show(other_pane, beside->listing, beside->deleted);
+    other_pane.Status()->SetText(1, Text(StatusText(beside->listing.message)));
+  }
   // A link failure while surveying the other slot is a link failure too.
   if (!m_other.status && listing.message == StatusMessage::Clear)
     listing.message = StatusMessage::CommunicationError;
   const bool kept = std::exchange(m_failure_kept, false);
   ShowMessage(kept && listing.message == StatusMessage::Clear ? StatusMessage::Keep : listing.message);
+  // Saves dropped on a list go on one after another.
+  if (!m_drops.empty()) platform::PostToUi(this, [this] { ContinueDrops(); });
 }
 
 void CardWindow::ChangeSlot() {
-  m_slot = static_cast<uint8_t>(1 - m_slot);
-  ShowSlot();
+  if (m_side_by_side) {
+    ManageSlot(static_cast<uint8_t>(1 - m_slot));
+    return;
+  }
+  m_pane->hide();
+  UseSlot(static_cast<uint8_t>(1 - m_slot));
+  m_pane->show();
+  UpdateTitle();
   // The list no longer shows the card its file numbers would be sent to:
   // it is emptied now, and the new slot is listed as soon as the link is
   // free (at once when it is).
@@ -439,7 +534,10 @@ void CardWindow::PollTick() {
   // A poll: it stands aside while a command waits for the link.
   auto claim = comms::LinkClaim::TryPoll(m_session.Link());
   if (!claim) return;
-  const auto changed = m_session.PollCardChange(m_slot);
+  auto changed = m_session.PollCardChange(m_slot);
+  // Side by side, a change of either card lists both again.
+  if (m_side_by_side && changed && !*changed)
+    changed = m_session.PollCardChange(static_cast<uint8_t>(1 - m_slot));
   claim->Release();
   if (!changed) {
     ShowMessage(StatusMessage::CommunicationError);
@@ -449,11 +547,14 @@ void CardWindow::PollTick() {
 }
 
 std::optional<std::string> CardWindow::AskFile(std::string_view title, std::string_view extension, bool save,
-                                               const std::string& proposed) {
+                                               const std::string& proposed,
+                                               const std::vector<ChooserFilter>& filters) {
   std::string path = proposed;
   const uint32_t flags =
       save ? common::CHOOSE_ASK_OVERWRITE : common::CHOOSE_MUST_EXIST | common::CHOOSE_READ_ONLY;
-  if (!common::ChooseFileName(m_ui, this, title, "", nullptr, path, extension, flags, save))
+  std::vector<common::FilterPair> pairs;
+  for (const ChooserFilter& filter : filters) pairs.push_back({filter.text, filter.pattern});
+  if (!common::ChooseFileName(m_ui, this, title, "", pairs, path, extension, flags, save))
     return std::nullopt;
   return path;
 }
@@ -463,9 +564,12 @@ void CardWindow::DownloadFile() {
   if (row < 0) return;
   auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
-  const auto path = AskFile(messages::SAVE_DATA_TITLE, "", true);
+  // The save's own name in the default format is proposed.
+  const DirectoryRecord& record = Records()[static_cast<size_t>(row)];
+  const auto path = AskFile(messages::SAVE_DATA_TITLE, "", true,
+                            SaveFileName(record, m_settings.save_extension), SaveFileFilters());
   if (!path) return;
-  const ListedSave chosen{static_cast<uint8_t>(row), Records()[static_cast<size_t>(row)]};
+  const ListedSave chosen{static_cast<uint8_t>(row), record};
   RunWorker(std::move(*claim), true, [this, slot = m_slot, chosen, path = *path] {
     return ReportOf(m_session.DownloadFile(slot, chosen, path));
   });
@@ -474,7 +578,8 @@ void CardWindow::DownloadFile() {
 void CardWindow::DownloadCard() {
   auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
-  const auto path = AskFile(messages::SAVE_CARD_TITLE, messages::SAVE_CARD_EXTENSION, true);
+  const auto path =
+      AskFile(messages::SAVE_CARD_TITLE, messages::SAVE_CARD_EXTENSION, true, {}, CardFileFilters());
   if (!path) return;
   RunWorker(std::move(*claim), true,
             [this, slot = m_slot, path = *path] { return ReportOf(m_session.DownloadCard(slot, path)); });
@@ -496,53 +601,63 @@ void CardWindow::DownloadIcon() {
 void CardWindow::UploadFile() {
   auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
+  if (UsedBlocks() >= base::CARD_DATA_BLOCKS) {
+    m_ui.MessageBox(this, std::string(messages::CAPTION), std::string(messages::NOT_ENOUGH_SPACE),
+                    platform::Buttons::Ok);
+    return;
+  }
+  UploadFromChooser(std::move(*claim), {});
+}
+
+void CardWindow::UploadFromChooser(comms::CommandClaim claim, std::string proposed) {
+  for (;;) {
+    const auto path = AskFile(messages::UPLOAD_FILE_TITLE, "", false, proposed, SaveFileFilters());
+    if (!path) return;
+    proposed = *path;
+    if (UploadBytes(claim, *path, ReadChosenFile(*path, MAX_SAVE_CONTAINER_SIZE)) != UploadStep::Retry)
+      return;
+  }
+}
+
+CardWindow::UploadStep CardWindow::UploadBytes(comms::CommandClaim& claim, const std::string& path,
+                                               base::Result<std::vector<uint8_t>> bytes) {
   auto box = [this](std::string_view text, platform::Buttons buttons) {
     return m_ui.MessageBox(this, std::string(messages::CAPTION), std::string(text), buttons);
   };
-  if (UsedBlocks() >= base::CARD_DATA_BLOCKS) {
+  if (!bytes && bytes.Failure().Code() != base::ErrorCode::TooLarge) {
+    box(bytes.Failure().Message(), platform::Buttons::Ok);
+    return UploadStep::Dropped;
+  }
+  // A file too long to be a save fails the size test like any other.
+  UploadPlan plan;
+  if (bytes)
+    plan = PlanUpload(*bytes, Records(), UsedBlocks(), path);
+  else
+    plan.verdict = UploadVerdict::NotMcData;
+  if (plan.verdict == UploadVerdict::NotEnoughSpace) {
     box(messages::NOT_ENOUGH_SPACE, platform::Buttons::Ok);
-    return;
+    return UploadStep::Dropped;
   }
-  std::string proposed;
-  for (;;) {
-    const auto path = AskFile(messages::UPLOAD_FILE_TITLE, "", false, proposed);
-    if (!path) return;
-    proposed = *path;
-    auto bytes = ReadChosenFile(*path, MAX_SAVE_CONTAINER_SIZE);
-    if (!bytes && bytes.Failure().Code() != base::ErrorCode::TooLarge) {
-      box(bytes.Failure().Message(), platform::Buttons::Ok);
-      return;
-    }
-    // A file too long to be a save fails the size test like any other.
-    UploadPlan plan;
-    if (bytes)
-      plan = PlanUpload(*bytes, Records(), UsedBlocks(), *path);
-    else
-      plan.verdict = UploadVerdict::NotMcData;
-    if (plan.verdict == UploadVerdict::NotEnoughSpace) {
-      box(messages::NOT_ENOUGH_SPACE, platform::Buttons::Ok);
-      return;
-    }
-    if (plan.verdict == UploadVerdict::NotMcData) {
-      if (box(messages::NOT_MC_DATA, platform::Buttons::RetryCancel) == platform::Answer::Retry) continue;
-      return;
-    }
-    if (plan.replaces && box(messages::ALREADY_EXISTS, platform::Buttons::OkCancel) != platform::Answer::Ok)
-      return;
-    auto save = std::make_shared<cardfile::SaveFile>(std::move(*plan.save));
-    RunWorker(std::move(*claim), true,
-              [this, slot = m_slot, save, replaces = ListedAt(Records(), plan.replaces)] {
-                bool deleted = false;
-                const base::Status status = m_session.UploadFile(slot, *save, replaces, &deleted);
-                Report report = ReportOf(status, true);
-                // Once the old file is gone the list no longer matches the
-                // card: list again even when the write failed. A card that
-                // changed since the listing is shown as it is now.
-                if (deleted || ChangedSinceListed(status)) report.refresh = true;
-                return report;
-              });
-    return;
+  if (plan.verdict == UploadVerdict::NotMcData) {
+    if (box(messages::NOT_MC_DATA, platform::Buttons::RetryCancel) == platform::Answer::Retry)
+      return UploadStep::Retry;
+    return UploadStep::Dropped;
   }
+  if (plan.replaces && box(messages::ALREADY_EXISTS, platform::Buttons::OkCancel) != platform::Answer::Ok)
+    return UploadStep::Dropped;
+  auto save = std::make_shared<cardfile::SaveFile>(std::move(*plan.save));
+  RunWorker(std::move(claim), true,
+            [this, slot = m_slot, save, replaces = ListedAt(Records(), plan.replaces)] {
+              bool deleted = false;
+              const base::Status status = m_session.UploadFile(slot, *save, replaces, &deleted);
+              Report report = ReportOf(status, true);
+              // Once the old file is gone the list no longer matches the card: list
+              // again even when the write failed. A card that changed since the
+              // listing is shown as it is now.
+              if (deleted || ChangedSinceListed(status)) report.refresh = true;
+              return report;
+            });
+  return UploadStep::Started;
 }
 
 void CardWindow::UploadCard() {
@@ -550,7 +665,7 @@ void CardWindow::UploadCard() {
   if (!claim) return;
   std::string proposed;
   for (;;) {
-    const auto path = AskFile(messages::UPLOAD_CARD_TITLE, "", false, proposed);
+    const auto path = AskFile(messages::UPLOAD_CARD_TITLE, "", false, proposed, CardFileFilters());
     if (!path) return;
     proposed = *path;
     auto bytes = ReadChosenFile(*path, MAX_CARD_CONTAINER_SIZE);

@@ -18,8 +18,17 @@
 // while an operation runs (or another command waits) is ignored, as ever.
 // Each listing also surveys the other slot (no icons), so that "Copy to
 // Other Slot" knows whether that card has room.
+//
+// Each slot has its pane (list and status bar). One shows at a time, the
+// managed slot's, unless "Side by Side" shows both: then a click in a
+// pane makes its slot the managed one, and each listing lists both.
+// Card files open into the built-in cartridge's slots from the File menu,
+// the command line or a drop (card_window_files.cpp); saves are dragged
+// between the panes and to and from the desktop (card_window_drops.cpp).
 
+#include <array>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,14 +47,20 @@
 #include "cardvault/app/slot_pane.h"
 #include "cardvault/app/window_ids.h"
 #include "cardvault/core/card_session.h"
+#include "cardvault/core/drag_folder.h"
+#include "cardvault/core/drop_plan.h"
+#include "cardvault/core/file_choices.h"
 #include "cardvault/core/pocket_clock_request.h"
 #include "cardvault/core/pocket_picture.h"
+#include "cardvault/core/vault_settings.h"
 #include "common/progress_display.h"
 #include "link/link_claim.h"
 #include "platform/status_bar.h"
 #include "platform/timers.h"
 
+class QMenu;
 class QMenuBar;
+class QMimeData;
 class QTreeWidget;
 
 namespace platform {
@@ -64,9 +79,10 @@ struct CardWindowTiming {
 class CardWindow final : public QMainWindow {
 public:
   // `session` (and its link record) and `ui` must outlive the window.
-  // `on_closed` runs once when the window has closed.
+  // `on_closed` runs once when the window has closed. `card_files` (at
+  // most two) are opened into slots 1 and 2 before the first listing.
   CardWindow(CardSession& session, platform::Interactions& ui, std::function<void()> on_closed = {},
-             CardWindowTiming timing = {});
+             CardWindowTiming timing = {}, std::vector<std::string> card_files = {});
   ~CardWindow() override;
 
   // A menu command by identifier, as the menus and keys run it; greyed
@@ -79,6 +95,31 @@ public:
   QMenuBar* Menus() const { return m_menus; }
   platform::StatusBar* Status() const { return m_status; }
   SlotPane* Pane() const { return m_pane; }
+  // The pane of slot 0 or 1 (shown or not).
+  SlotPane* PaneOf(uint8_t slot) const { return m_panes[slot & 1]; }
+  uint8_t ManagedSlot() const { return m_slot; }
+  bool SideBySide() const { return m_side_by_side; }
+  const VaultSettings& Settings() const { return m_settings; }
+
+  // Makes `path` the card file of `slot` in the built-in cartridge (the
+  // cartridge from then on) and lists it. A file that cannot be a card file
+  // is refused in a box with the reason, and nothing changes; so is any
+  // opening while an operation holds the link. True when it was opened.
+  bool OpenCardFile(uint8_t slot, const std::string& path);
+
+  // What a drag of the save `row` (its index in the pane's Records()) of
+  // slot `slot`'s list carries: the save,
+  // downloaded into a private temporary folder under its name in the
+  // default format, as a file URL, and which save of which slot it is.
+  // Null when the save cannot be had now (nothing is started then).
+  QMimeData* DragData(uint8_t slot, int row);
+  // What dropping `data` on slot `slot`'s list does: a save dragged from
+  // the other list is copied there (as Copy to Other Slot); files from the
+  // desktop are a card file to open in that slot and saves to upload to
+  // it, one after another (as Upload File).
+  void Drop(uint8_t slot, const QMimeData& data);
+  // Saves of the last drop still to be uploaded.
+  size_t DropsWaiting() const { return m_drops.size(); }
   const std::vector<DirectoryRecord>& Records() const { return m_pane->Records(); }
   uint32_t UsedBlocks() const { return m_pane->UsedBlocks(); }
   const SlotSurvey& OtherSlot() const { return m_other; }
@@ -99,6 +140,8 @@ public:
 protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   bool OnListInput(const platform::InputEvent& input);
@@ -115,6 +158,15 @@ private:
   void DownloadCard();
   void DownloadIcon();
   void UploadFile();
+  // What became of a file offered for an upload.
+  enum class UploadStep { Started, Dropped, Retry };
+  // Upload File's checks and questions for the file `path` read as
+  // `bytes`, then the upload on a worker inside `claim` (taken only then).
+  UploadStep UploadBytes(comms::CommandClaim& claim, const std::string& path,
+                         base::Result<std::vector<uint8_t>> bytes);
+  // Upload File's chooser (proposing `proposed`), until a file is sent or
+  // the user gives up.
+  void UploadFromChooser(comms::CommandClaim claim, std::string proposed);
   void UploadCard();
   void CopyToOtherSlot();
   void DeleteFile();
@@ -149,19 +201,54 @@ private:
   void StartWorker(comms::CommandClaim claim, std::function<void(comms::LinkClaim)> work);
   void ShowReport(const Report& report);
   void ShowMessage(StatusMessage message);
-  void ApplyListing(Listing listing, SlotSurvey other, DeletedListing deleted = {});
+  // The other slot's listing, side by side.
+  struct BesideListing {
+    Listing listing;
+    DeletedListing deleted;
+  };
+  void ApplyListing(Listing listing, SlotSurvey other, DeletedListing deleted = {},
+                    std::optional<BesideListing> beside = {});
   void ShowSlot();
   std::optional<std::string> AskFile(std::string_view title, std::string_view extension, bool save,
-                                     const std::string& proposed = {});
+                                     const std::string& proposed = {},
+                                     const std::vector<ChooserFilter>& filters = {});
+
+  // The File menu and card files (card_window_files.cpp).
+  void AddFileMenu();
+  void AddOptionItems(QMenu* option);
+  bool LinkFreeForCommand();
+  void OpenCardFileCommand();
+  void NewCardFile();
+  void OpenRecent(size_t index);
+  void ShowRecentFiles();
+  void SetSaveFormat(unsigned id);
+  void UpdateTitle();
+  void SaveSettings();
+
+  // Both slots side by side (card_window_files.cpp).
+  void ToggleSideBySide();
+  // Makes `slot` the managed one, keeping both panes as they are.
+  void ManageSlot(uint8_t slot);
+  void UseSlot(uint8_t slot);
+
+  // Drags and drops (card_window_drops.cpp).
+  void InstallDragDrop(uint8_t slot);
+  void StartDrag(uint8_t slot, int row);
+  void CopyDropped(uint8_t from_slot, int row, const std::string& name, uint8_t to_slot);
+  // Uploads the next waiting dropped save, when the link is free.
+  void ContinueDrops();
 
   CardSession& m_session;
   platform::Interactions& m_ui;
   std::function<void()> m_on_closed;
   QMenuBar* m_menus = nullptr;
-  SlotPane* m_pane = nullptr;
-  platform::StatusBar* m_status = nullptr; // the pane's
+  std::array<SlotPane*, 2> m_panes{};      // one per slot
+  SlotPane* m_pane = nullptr;              // the managed slot's
+  platform::StatusBar* m_status = nullptr; // the managed pane's
+  QWidget* m_client = nullptr;
   platform::Timers m_timers;
-  std::unique_ptr<common::ProgressDisplay> m_progress;
+  std::array<std::unique_ptr<common::ProgressDisplay>, 2> m_progresses; // one per pane
+  common::ProgressDisplay* m_progress = nullptr;                        // the managed pane's
   const CardWindowTiming m_timing;
   std::thread m_worker;
   std::atomic<bool> m_closed{false};
@@ -174,6 +261,20 @@ private:
   uint8_t m_slot = 0; // the slot managed: 0 or 1
   // What the last listing found in the other slot, for "Copy to Other Slot".
   SlotSurvey m_other;
+  bool m_side_by_side = false;
+  // The next listing leaves the lists as they are until it arrives.
+  bool m_keep_lists = false;
+  // Card files named at start are being opened: the first listing follows.
+  bool m_starting = false;
+
+  // Recent card files and the default save format.
+  VaultSettings m_settings;
+  QMenu* m_file_menu = nullptr;
+  // Dropped saves still to upload, to slot m_drop_slot.
+  std::deque<DroppedSave> m_drops;
+  uint8_t m_drop_slot = 0;
+  // Where dragged saves are written for the file manager; made at the first drag.
+  std::unique_ptr<DragFolder> m_drag_folder;
 
   // PocketStation functions.
   TimeSource m_time_source = SystemLocalTime;

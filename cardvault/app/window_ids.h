@@ -32,10 +32,24 @@ inline constexpr unsigned CMD_ICON_1X = 40145;
 inline constexpr unsigned CMD_ICON_2X = 40146;
 inline constexpr unsigned CMD_ICON_3X = 40147;
 
+// The File menu (before "Command") and the Option menu's own items.
+inline constexpr unsigned CMD_OPEN_CARD_FILE = 40120;
+inline constexpr unsigned CMD_NEW_CARD_FILE = 40121;
+inline constexpr unsigned CMD_CLOSE = 40122;
+inline constexpr unsigned CMD_SIDE_BY_SIDE = 40123;
+// Option > Save Format: .mcs, .psv, .srm, the 54-byte save file.
+inline constexpr unsigned CMD_SAVE_FORMAT_FIRST = 40124;
+inline constexpr unsigned CMD_SAVE_FORMAT_LAST = 40127;
+// The recent card files, newest first (MAX_RECENT_CARD_FILES of them).
+inline constexpr unsigned CMD_RECENT_FIRST = 40130;
+
+// The menu bar's menus: File, Command (also the list's popup), Option.
+inline constexpr int COMMAND_MENU_INDEX = 1;
+
 // Controls.
 inline constexpr int LIST_ID = 1000;
 inline constexpr int STATUS_BAR_ID = 2050;
-inline constexpr int BLOCKS_LABEL_ID = 1140;      // used and free blocks, in the status bar
+inline constexpr int BLOCKS_LABEL_ID = 1140; // used and free blocks, in the status bar
 inline constexpr int RENAME_DIALOG_ID = 1141;
 inline constexpr int RENAME_EDIT_ID = 1142;
 inline constexpr int PROPERTIES_DIALOG_ID = 1143;
@@ -46,7 +60,7 @@ inline constexpr int PROPERTIES_BYTES_ID = 1146;
 // Timers of the main window.
 inline constexpr unsigned POLL_TIMER_ID = 86;
 inline constexpr unsigned POLL_TIMER_MS = 1000;
-inline constexpr unsigned ICON_TIMER_ID = 1147; // a pane's icon animation
+inline constexpr unsigned ICON_TIMER_ID = 1147;       // a pane's icon animation
 inline constexpr unsigned PROPERTIES_TIMER_ID = 1148; // the Properties icon's animation
 
 // Longest wait of a command for a poll that holds the link (the screen
@@ -69,6 +83,8 @@ inline constexpr int STATUS_PART_EDGES[] = {50, 530, 630};
 inline constexpr int PROGRESS_PART = 2;
 inline constexpr int PROGRESS_X0 = 530;
 inline constexpr int LIST_FONT_POINTS = 9;
+// Between the two panes of the side-by-side view.
+inline constexpr int PANE_GAP = 6;
 
 // Time-out for leaving the card service as the window closes, in
 // milliseconds: long enough for a healthy cartridge, short enough that

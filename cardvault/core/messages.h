@@ -29,6 +29,9 @@ inline constexpr std::string_view SAVE_CARD_EXTENSION = "dat";
 inline constexpr std::string_view UPLOAD_FILE_TITLE = "Upload from File";
 inline constexpr std::string_view UPLOAD_CARD_TITLE = "Upload from File to Entire Card";
 inline constexpr std::string_view ICON_TITLE = "Convert from PS Icon to BMP File";
+inline constexpr std::string_view OPEN_CARD_FILE_TITLE = "Open Card File";
+inline constexpr std::string_view NEW_CARD_FILE_TITLE = "New Card File";
+inline constexpr std::string_view NEW_CARD_FILE_EXTENSION = "mcr";
 
 // PocketStation.
 inline constexpr std::string_view SET_CLOCK_QUESTION =
