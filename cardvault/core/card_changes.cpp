@@ -40,10 +40,11 @@ CardSession::RecordBeforeChange(uint8_t slot, std::string operation, std::vector
 void CardSession::FinishChange(uint8_t slot, const std::optional<ChangeTicket>& ticket,
                                const base::Status& outcome) {
   if (ticket && m_history) {
-    // The card as the change left it: what undo expects to find. After a
-    // link failure it is not read; the entry then says it is unknown.
+    // The card as the change left it: what undo expects to find. A status
+    // word that said no leaves the link working; after a failure of the
+    // link itself the card is not read, and the entry says it is unknown.
     std::optional<uint64_t> after_hash;
-    if (LinkReady())
+    if (outcome || outcome.Failure().Code() != base::ErrorCode::Link)
       if (auto after = ReadCardImage(slot)) after_hash = CardHash(*after);
     // The change is made; a log that cannot be written now leaves the
     // entry pending, which undo takes as a failed change.
