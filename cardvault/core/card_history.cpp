@@ -174,7 +174,9 @@ std::string HistoryKeyOf(const comms::PortSettings& settings, uint8_t slot) {
   const std::string& path = settings.card_paths[slot & 1];
   if (settings.transport == comms::Transport::BuiltIn && !path.empty()) {
     std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    // A file not made yet has the name it will have once made.
+    const std::filesystem::path canonical =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
     return "file " + (error ? path : canonical.string());
   }
   return "port " + comms::DescribePort(settings) + ", slot " + std::to_string(slot);

@@ -324,6 +324,13 @@ TEST(CardHistory, KeysNameTheCardFileOrThePortAndSlot) {
   settings.card_paths[1] = folder.Path("x/../card.mcr");
   EXPECT_EQ(HistoryKeyOf(settings, 0), "port " + comms::DescribePort(settings) + ", slot 0");
   EXPECT_EQ(HistoryKeyOf(settings, 1), "file " + folder.Path("card.mcr"));
+  // A card file not made yet, named relative to the working folder.
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path(""));
+  settings.card_paths[0] = "new.mcr";
+  settings.transport = comms::Transport::BuiltIn;
+  EXPECT_EQ(HistoryKeyOf(settings, 0), "file " + folder.Path("new.mcr"));
+  std::filesystem::current_path(here);
   settings.transport = comms::Transport::Tcp;
   EXPECT_EQ(HistoryKeyOf(settings, 1), "port tcp 127.0.0.1:7540, slot 1");
 }
