@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -59,7 +60,13 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
 
   // Menu 102.
   m_menus = new QMenuBar(this);
+  QMenu* edit = platform::AddSubmenu(m_menus, "Edit");
+  QAction* undo = platform::AddMenuCommand(edit, "Undo", CMD_UNDO);
+  undo->setShortcut(QKeySequence::Undo);
+  QAction* redo = platform::AddMenuCommand(edit, "Redo", CMD_REDO);
+  redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
   QMenu* command = platform::AddSubmenu(m_menus, "Command");
+  m_command_menu = command;
   platform::AddMenuCommand(command, "Change SLOT", CMD_CHANGE_SLOT);
   platform::AddMenuCommand(command, "Refresh", CMD_REFRESH);
   QMenu* download = platform::AddSubmenu(command, "Download");
@@ -82,6 +89,11 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   QMenu* option = platform::AddSubmenu(m_menus, "Option");
   platform::AddMenuCommand(option, "Setting Port", CMD_SETTING_PORT);
   platform::ConnectMenuCommands(m_menus, [this](unsigned id) { Command(id); });
+  // The shortcuts work while their items are greyed too: Command() checks.
+  for (QAction* action : {undo, redo}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
   platform::OnMenuOpening(m_menus, [this] { UpdateMenuStates(); });
   setMenuBar(m_menus);
 
@@ -184,7 +196,8 @@ void CardWindow::keyPressEvent(QKeyEvent* event) {
 bool CardWindow::OnListInput(const platform::InputEvent& input) {
   switch (input.kind) {
   case platform::InputKind::RightButtonDown:
-    common::ShowPopupMenuAtCursor(this, m_menus, 0);
+    common::ShowPopupMenuAtCursor(this, m_menus,
+                                  static_cast<int>(m_menus->actions().indexOf(m_command_menu->menuAction())));
     return true;
   case platform::InputKind::KeyDown:
     if (input.virtual_key == 'C')
@@ -226,6 +239,10 @@ bool CardWindow::Enabled(unsigned id) const {
   case CMD_SET_TIME:
   case CMD_BROWSE_PK:
     return m_session.PocketStationPresent();
+  case CMD_UNDO:
+    return m_can_undo;
+  case CMD_REDO:
+    return m_can_redo;
   default:
     return true;
   }
@@ -234,7 +251,8 @@ bool CardWindow::Enabled(unsigned id) const {
 void CardWindow::UpdateMenuStates() {
   for (unsigned id :
        {CMD_DOWNLOAD_FILE, CMD_DOWNLOAD_ICON, CMD_DELETE_FILE, CMD_DOWNLOAD_CARD, CMD_UPLOAD_FILE,
-        CMD_UPLOAD_CARD, CMD_COPY_OTHER_SLOT, CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK})
+        CMD_UPLOAD_CARD, CMD_COPY_OTHER_SLOT, CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK,
+        CMD_UNDO, CMD_REDO})
     common::SetMenuItemState(m_menus, id, Enabled(id) ? 0 : common::MENU_GREYED);
 }
 
@@ -291,6 +309,10 @@ void CardWindow::Command(unsigned id) {
   case CMD_BROWSE_PK:
     BrowsePk();
     break;
+  case CMD_UNDO:
+  case CMD_REDO:
+    StepHistory(id == CMD_UNDO, false);
+    break;
   default:
     break;
   }
@@ -307,6 +329,8 @@ void CardWindow::ShowMessage(StatusMessage message) {
 }
 
 void CardWindow::ShowReport(const Report& report) {
+  // A change, even a failed one, is in the card's history now.
+  UpdateHistoryState();
   ShowMessage(report.message);
   if (!report.box.empty())
     m_ui.MessageBox(this, std::string(messages::CAPTION), report.box, platform::Buttons::Ok);
@@ -402,6 +426,7 @@ void CardWindow::ApplyListing(Listing listing, SlotSurvey other) {
     listing.message = StatusMessage::CommunicationError;
   const bool kept = std::exchange(m_failure_kept, false);
   ShowMessage(kept && listing.message == StatusMessage::Clear ? StatusMessage::Keep : listing.message);
+  UpdateHistoryState();
 }
 
 void CardWindow::ShowIcons(bool shown) {
@@ -422,6 +447,7 @@ void CardWindow::ChangeSlot() {
   m_icons.clear();
   m_used_blocks = 0;
   m_other = {};
+  UpdateHistoryState();
   if (!StartListing()) m_slot_listing_due = true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // cardvault's main window: the list of the saves on the card in the chosen
-// slot (icon, file name, title, size), the "Command" and "Option" menus
-// (also as a popup on the list's right button), and the three-part status
-// bar: slot, message, transfer progress.
+// slot (icon, file name, title, size), the "Edit" menu (Undo and Redo along
+// the card's history, when the session keeps one), the "Command" and
+// "Option" menus ("Command" also as a popup on the list's right button),
+// and the three-part status bar: slot, message, transfer progress.
 //
 // Card operations run on one worker at a time, each inside a claim of the
 // link's busy marker; the card change poll runs on the window's thread.
@@ -42,6 +43,7 @@
 #include "platform/status_bar.h"
 #include "platform/timers.h"
 
+class QMenu;
 class QMenuBar;
 class QTreeWidget;
 
@@ -74,6 +76,8 @@ public:
 
   QTreeWidget* List() const { return m_list; }
   QMenuBar* Menus() const { return m_menus; }
+  // The "Command" menu, which the list's right button also shows.
+  QMenu* CommandMenu() const { return m_command_menu; }
   platform::StatusBar* Status() const { return m_status; }
   const std::vector<DirectoryRecord>& Records() const { return m_records; }
   uint32_t UsedBlocks() const { return m_used_blocks; }
@@ -113,6 +117,15 @@ private:
   void DeleteFile();
   void Cancel();
 
+  // Edit > Undo / Redo (card_window_history.cpp): puts a card image of the
+  // history back on a worker; a card changed since is written over only
+  // when the user says so.
+  void StepHistory(bool undo, bool force);
+  void ShowHistoryStep(const base::Status& status, bool undo, uint8_t slot);
+  // Reads the history of the slot shown: whether Undo and Redo have
+  // something to do, and their items' states.
+  void UpdateHistoryState();
+
   // PocketStation functions (card_window_pocket.cpp).
   void DownloadKernelRom();
   void SetPocketTime();
@@ -142,6 +155,10 @@ private:
   platform::Interactions& m_ui;
   std::function<void()> m_on_closed;
   QMenuBar* m_menus = nullptr;
+  QMenu* m_command_menu = nullptr;
+  // What the slot's history held when last read.
+  bool m_can_undo = false;
+  bool m_can_redo = false;
   QTreeWidget* m_list = nullptr;
   platform::StatusBar* m_status = nullptr;
   platform::Timers m_timers;

@@ -1,6 +1,7 @@
 // cardvault: the memory card manager. Lists the saves on the card in
 // either slot, copies saves and whole cards to disk and back, deletes
-// saves and exports icons, over the cartridge link.
+// saves and exports icons, over the cartridge link; every change to a card
+// can be undone.
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
   comms::SetCommsPort(link);
 
   cardvault::CardSession session(link);
+  // Every change to a card is recorded first; Edit > Undo takes it back.
+  cardvault::CardHistory history;
+  session.KeepHistory(&history);
   platform::Application app(argc, argv, cardvault::WINDOW_CLASS_NAME);
   platform::QtInteractions interactions;
   int status = 0;

@@ -23,6 +23,10 @@ inline constexpr unsigned CMD_SET_TIME = 40014;
 inline constexpr unsigned CMD_BROWSE_PK = 40015;
 inline constexpr unsigned CMD_COPY_OTHER_SLOT = 40016;
 
+// Menu "Edit": the card's history (cardvault/core/card_history.h).
+inline constexpr unsigned CMD_UNDO = 40100;
+inline constexpr unsigned CMD_REDO = 40101;
+
 // Controls.
 inline constexpr int LIST_ID = 1000;
 inline constexpr int STATUS_BAR_ID = 2050;
