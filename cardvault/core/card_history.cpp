@@ -141,8 +141,10 @@ base::Result<std::vector<uint8_t>> ReadImage(const std::string& path, std::optio
   return std::move(*bytes);
 }
 
-base::Status WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
-  if (auto s = base::WriteFileAtomically(path, bytes); !s)
+using Sync = base::AtomicFile::Sync;
+
+base::Status WriteFile(const std::string& path, std::span<const uint8_t> bytes, Sync sync) {
+  if (auto s = base::WriteFileAtomically(path, bytes, sync); !s)
     return base::Error(base::ErrorCode::Io, "the card's history cannot be written: " + s.Failure().Message());
   return {};
 }
@@ -262,10 +264,10 @@ base::Result<HistoryLog> CardHistory::Load(const std::string& key) const {
   return log;
 }
 
-base::Status CardHistory::Save(const HistoryLog& log) const {
+base::Status CardHistory::Save(const HistoryLog& log, Sync sync) const {
   const std::string text = FormatLog(log);
   return WriteFile(CardFolder(log.key) + "/log",
-                   std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+                   std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), sync);
 }
 
 base::Result<uint64_t> CardHistory::Record(const std::string& key, std::span<const uint8_t> before,
@@ -305,10 +307,12 @@ base::Result<uint64_t> CardHistory::Record(const std::string& key, std::span<con
   entry.before_hash = CardHash(before);
   entry.operation = std::move(operation);
   entry.saves = std::move(saves);
-  if (auto s = WriteFile(ImagePath(folder, entry.id, "before"), before); !s) return s.Failure();
+  // The image and the log that names it reach the disk before the card is
+  // touched; the log's commit syncs the folder, with the image's new name.
+  if (auto s = WriteFile(ImagePath(folder, entry.id, "before"), before, Sync::FileOnly); !s) return s.Failure();
   log.entries.push_back(entry);
   log.position = log.entries.size();
-  if (auto s = Save(log); !s) return s.Failure();
+  if (auto s = Save(log, Sync::FileAndFolder); !s) return s.Failure();
   // Only once the log no longer names them.
   for (const HistoryEntry& gone : dropped) {
     std::filesystem::remove(ImagePath(folder, gone.id, "before"), error);
@@ -325,7 +329,9 @@ base::Status CardHistory::Finish(const std::string& key, uint64_t id, HistorySta
     if (entry.id != id) continue;
     entry.state = state;
     entry.after_hash = after_hash;
-    return Save(*log);
+    // Lost in a crash, the entry stays pending: undo then asks before
+    // writing over a card it cannot tell from the change's.
+    return Save(*log, Sync::None);
   }
   return base::Error(base::ErrorCode::NotFound, "card history: no entry " + std::to_string(id));
 }
@@ -334,7 +340,8 @@ base::Status CardHistory::SetPosition(const std::string& key, size_t position) {
   auto log = Load(key);
   if (!log) return log.Failure();
   log->position = std::min(position, log->entries.size());
-  return Save(*log);
+  // Also syncs the folder for the image undo kept for redo.
+  return Save(*log, Sync::FileAndFolder);
 }
 
 base::Result<std::vector<uint8_t>> CardHistory::BeforeImage(const std::string& key,
@@ -348,7 +355,7 @@ base::Result<std::vector<uint8_t>> CardHistory::AfterImage(const std::string& ke
 }
 
 base::Status CardHistory::KeepAfterImage(const std::string& key, uint64_t id, std::span<const uint8_t> image) {
-  return WriteFile(ImagePath(CardFolder(key), id, "after"), image);
+  return WriteFile(ImagePath(CardFolder(key), id, "after"), image, Sync::FileOnly);
 }
 
 } // namespace cardvault

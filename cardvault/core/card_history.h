@@ -31,7 +31,11 @@
 // bytes with every byte outside '!'..'~' and every '%' written %XX.
 //
 // Every file is replaced whole (base::AtomicFile), the image before the log
-// that names it. A log line that does not read, or an entry whose image is
+// that names it; both are on the disk before the card is touched. How a
+// change ended, and the image undo keeps for redo, are written without
+// waiting for the disk: a crash may leave that entry pending (undo then
+// asks), and an undo or redo whose position was lost finds the card as it
+// would make it and only moves the position. A log line that does not read, or an entry whose image is
 // missing or of the wrong size, is skipped and said so in Problems(); an
 // image whose hash does not match its entry is refused when it would be put
 // back. Nothing here touches the card: CardSession records through it.
@@ -43,6 +47,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_io.h"
 
 namespace comms {
 struct PortSettings;
@@ -121,7 +126,7 @@ public:
 
 private:
   std::string CardFolder(const std::string& key) const;
-  base::Status Save(const HistoryLog& log) const;
+  base::Status Save(const HistoryLog& log, base::AtomicFile::Sync sync) const;
 
   std::string m_folder;
 };
