@@ -159,6 +159,8 @@ private:
   // What the slot's history held when last read.
   bool m_can_undo = false;
   bool m_can_redo = false;
+  // The damage of the history last told in a message box.
+  std::string m_told_history_problems;
   QTreeWidget* m_list = nullptr;
   platform::StatusBar* m_status = nullptr;
   platform::Timers m_timers;

@@ -21,6 +21,16 @@ void CardWindow::UpdateHistoryState() {
 void CardWindow::StepHistory(bool undo, bool force) {
   auto claim = comms::CommandClaim::Ask(m_session.Link());
   if (!claim) return;
+  // Entries of the history that could not be read are skipped: said once
+  // before the first undo or redo that passes over them.
+  if (const auto log = m_session.LoadHistory(m_slot); log && !log->problems.empty() && !force) {
+    std::string text;
+    for (const std::string& problem : log->problems) text += (text.empty() ? "" : "\r\n") + problem;
+    if (text != m_told_history_problems) {
+      m_told_history_problems = text;
+      m_ui.MessageBox(this, std::string(messages::CAPTION), text, platform::Buttons::Ok);
+    }
+  }
   // A whole card goes over the link, as Upload Card sends it: the progress
   // display shows it.
   StartWorker(std::move(*claim), [this, slot = m_slot, undo, force](comms::LinkClaim held) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <QAction>
 #include <QApplication>
@@ -154,6 +156,23 @@ TEST_F(CardWindowHistoryTest, UndoAsksBeforeWritingOverACardChangedSince) {
   Choose(CMD_UNDO);
   EXPECT_EQ(m_rig->CardBytes(0), before);
   EXPECT_EQ(Names().size(), 7);
+}
+
+TEST_F(CardWindowHistoryTest, DamagedHistoryIsToldOnceAndSkipped) {
+  const std::vector<uint8_t> before = m_rig->CardBytes(0);
+  DeleteRow(2);
+  const auto card_folder = *std::filesystem::directory_iterator(m_folder.Path("data") + "/cardvault/history");
+  std::ofstream(card_folder.path() / "log", std::ios::app) << "entry 9 nonsense\n";
+  m_ui.ClearShown();
+  m_ui.QueueAnswer(Answer::Ok);
+  Choose(CMD_UNDO);
+  ASSERT_EQ(m_ui.BoxTexts().size(), 1u);
+  EXPECT_NE(m_ui.BoxTexts()[0].find("line 5: an entry that does not read; skipped"), std::string::npos)
+      << m_ui.BoxTexts()[0];
+  EXPECT_EQ(m_rig->CardBytes(0), before);
+  Choose(CMD_REDO);
+  EXPECT_EQ(m_ui.BoxTexts().size(), 1u);
+  EXPECT_EQ(Names().size(), 6);
 }
 
 } // namespace
