@@ -62,7 +62,8 @@ void RecordChange(benchmark::State& state, linktest::Way way, const char* root) 
   }
 }
 BENCHMARK_CAPTURE(RecordChange, BuiltIn, linktest::Way::BuiltIn, "/tmp")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RecordChange, BuiltInInMemory, linktest::Way::BuiltIn, "/dev/shm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RecordChange, BuiltInInMemory, linktest::Way::BuiltIn, "/dev/shm")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RecordChange, Tcp, linktest::Way::Tcp, "/tmp")->Unit(benchmark::kMillisecond);
 
 // A whole-card upload as the programs make it, with its history, beside
@@ -93,7 +94,8 @@ void UndoFullCard(benchmark::State& state, linktest::Way way, const char* root) 
   }
 }
 BENCHMARK_CAPTURE(UndoFullCard, BuiltIn, linktest::Way::BuiltIn, "/tmp")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(UndoFullCard, BuiltInInMemory, linktest::Way::BuiltIn, "/dev/shm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UndoFullCard, BuiltInInMemory, linktest::Way::BuiltIn, "/dev/shm")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(UndoFullCard, Tcp, linktest::Way::Tcp, "/tmp")->Unit(benchmark::kMillisecond);
 
 } // namespace

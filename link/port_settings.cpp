@@ -103,8 +103,8 @@ std::optional<SettingProblem> FindProblem(const PortSettings& s) {
         return SettingProblem{"socket", "the socket path holds a NUL or line break"};
   }
   if (s.history_size == 0 || s.history_size > MAX_HISTORY_SIZE)
-    return SettingProblem{"history", "a card's history must keep 1 to " + std::to_string(MAX_HISTORY_SIZE) +
-                                         " changes"};
+    return SettingProblem{"history",
+                          "a card's history must keep 1 to " + std::to_string(MAX_HISTORY_SIZE) + " changes"};
   for (size_t slot = 0; slot < s.card_paths.size(); ++slot) {
     const std::string& path = s.card_paths[slot];
     const std::string_view key = slot == 0 ? "card0" : "card1";

@@ -249,10 +249,9 @@ bool CardWindow::Enabled(unsigned id) const {
 }
 
 void CardWindow::UpdateMenuStates() {
-  for (unsigned id :
-       {CMD_DOWNLOAD_FILE, CMD_DOWNLOAD_ICON, CMD_DELETE_FILE, CMD_DOWNLOAD_CARD, CMD_UPLOAD_FILE,
-        CMD_UPLOAD_CARD, CMD_COPY_OTHER_SLOT, CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK,
-        CMD_UNDO, CMD_REDO})
+  for (unsigned id : {CMD_DOWNLOAD_FILE, CMD_DOWNLOAD_ICON, CMD_DELETE_FILE, CMD_DOWNLOAD_CARD,
+                      CMD_UPLOAD_FILE, CMD_UPLOAD_CARD, CMD_COPY_OTHER_SLOT, CMD_KERNEL_ROM, CMD_SERIAL_ID,
+                      CMD_SET_TIME, CMD_BROWSE_PK, CMD_UNDO, CMD_REDO})
     common::SetMenuItemState(m_menus, id, Enabled(id) ? 0 : common::MENU_GREYED);
 }
 

@@ -11,7 +11,8 @@
 namespace cardvault {
 
 void CardWindow::UpdateHistoryState() {
-  const auto log = m_session.History() ? m_session.LoadHistory(m_slot) : base::Result<HistoryLog>(HistoryLog{});
+  const auto log =
+      m_session.History() ? m_session.LoadHistory(m_slot) : base::Result<HistoryLog>(HistoryLog{});
   m_can_undo = log && log->position > 0;
   m_can_redo = log && log->position < log->entries.size();
   for (unsigned id : {CMD_UNDO, CMD_REDO})
@@ -51,8 +52,8 @@ void CardWindow::ShowHistoryStep(const base::Status& status, bool undo, uint8_t 
     // user says so; otherwise the card is shown as it is.
     const std::string question = status.Failure().Message() + "\r\n\r\n" +
                                  std::string(undo ? messages::UNDO_OVER_CHANGE : messages::REDO_OVER_CHANGE);
-    const bool yes = m_ui.MessageBox(this, std::string(messages::CAPTION), question, platform::Buttons::YesNo) ==
-                     platform::Answer::Yes;
+    const bool yes = m_ui.MessageBox(this, std::string(messages::CAPTION), question,
+                                     platform::Buttons::YesNo) == platform::Answer::Yes;
     if (yes && slot == m_slot) {
       StepHistory(undo, true);
       return;

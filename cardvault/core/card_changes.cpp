@@ -32,8 +32,10 @@ CardSession::RecordBeforeChange(uint8_t slot, std::string operation, std::vector
   if (!before) return before.Failure();
   const std::string key = HistoryKey(slot);
   const uint32_t limit = comms::CurrentPortSettings(m_link).history_size;
-  auto id = m_history->Record(key, *before, std::move(operation), std::move(saves), std::time(nullptr), limit);
-  if (!id) return base::Error(id.Failure().Code(), id.Failure().Message() + "; nothing on the card was changed");
+  auto id =
+      m_history->Record(key, *before, std::move(operation), std::move(saves), std::time(nullptr), limit);
+  if (!id)
+    return base::Error(id.Failure().Code(), id.Failure().Message() + "; nothing on the card was changed");
   return std::optional<ChangeTicket>(ChangeTicket{key, *id});
 }
 
@@ -73,13 +75,14 @@ base::Status CardSession::PutBack(uint8_t slot, bool undo, bool force) {
   auto log = LoadHistory(slot);
   if (!log) return log.Failure();
   if (undo ? log->position == 0 : log->position >= log->entries.size())
-    return base::Error(base::ErrorCode::NotFound, std::string(what) + ": the card's history holds nothing to " +
-                                                      what);
+    return base::Error(base::ErrorCode::NotFound,
+                       std::string(what) + ": the card's history holds nothing to " + what);
   const size_t index = undo ? log->position - 1 : log->position;
   const HistoryEntry& entry = log->entries[index];
   auto image = undo ? m_history->BeforeImage(log->key, entry) : m_history->AfterImage(log->key, entry);
-  if (!image) return base::Error(image.Failure().Code(), std::string(what) + ": " + image.Failure().Message() +
-                                                             "; nothing was written");
+  if (!image)
+    return base::Error(image.Failure().Code(),
+                       std::string(what) + ": " + image.Failure().Message() + "; nothing was written");
   auto now = ReadCardImage(slot);
   if (!now) return now.Failure();
   const uint64_t now_hash = CardHash(*now);

@@ -134,7 +134,8 @@ base::Result<std::vector<uint8_t>> ReadImage(const std::string& path, std::optio
   const std::string damaged = "history entry " + std::to_string(id) + " is damaged: ";
   if (!bytes) return base::Error(base::ErrorCode::BadFormat, damaged + bytes.Failure().Message());
   if (bytes->size() != base::CARD_SIZE)
-    return base::Error(base::ErrorCode::BadFormat, damaged + path + " holds " + std::to_string(bytes->size()) +
+    return base::Error(base::ErrorCode::BadFormat, damaged + path + " holds " +
+                                                       std::to_string(bytes->size()) +
                                                        " bytes, expected 131072");
   if (hash && CardHash(*bytes) != *hash)
     return base::Error(base::ErrorCode::BadFormat, damaged + path + " is not the card image it recorded");
@@ -194,7 +195,8 @@ std::string DefaultHistoryFolder() {
 }
 
 std::string CardHistory::CardFolder(const std::string& key) const {
-  return m_folder + "/" + Hex64(CardHash(std::span(reinterpret_cast<const uint8_t*>(key.data()), key.size())));
+  return m_folder + "/" +
+         Hex64(CardHash(std::span(reinterpret_cast<const uint8_t*>(key.data()), key.size())));
 }
 
 base::Result<HistoryLog> CardHistory::Load(const std::string& key) const {
@@ -206,7 +208,8 @@ base::Result<HistoryLog> CardHistory::Load(const std::string& key) const {
   auto bytes = base::ReadWholeFile(path, MAX_LOG_SIZE);
   if (!bytes) {
     if (bytes.Failure().Code() == base::ErrorCode::NotFound) return log;
-    return base::Error(base::ErrorCode::Io, "the card's history cannot be read: " + bytes.Failure().Message());
+    return base::Error(base::ErrorCode::Io,
+                       "the card's history cannot be read: " + bytes.Failure().Message());
   }
   const std::string text(bytes->begin(), bytes->end());
   std::istringstream lines(text);
@@ -271,8 +274,8 @@ base::Status CardHistory::Save(const HistoryLog& log, Sync sync) const {
 }
 
 base::Result<uint64_t> CardHistory::Record(const std::string& key, std::span<const uint8_t> before,
-                                           std::string operation, std::vector<std::string> saves, int64_t time,
-                                           uint32_t limit) {
+                                           std::string operation, std::vector<std::string> saves,
+                                           int64_t time, uint32_t limit) {
   if (m_folder.empty())
     return base::Error(base::ErrorCode::Io,
                        "the card's history cannot be written: neither XDG_DATA_HOME nor HOME is set");
@@ -309,7 +312,8 @@ base::Result<uint64_t> CardHistory::Record(const std::string& key, std::span<con
   entry.saves = std::move(saves);
   // The image and the log that names it reach the disk before the card is
   // touched; the log's commit syncs the folder, with the image's new name.
-  if (auto s = WriteFile(ImagePath(folder, entry.id, "before"), before, Sync::FileOnly); !s) return s.Failure();
+  if (auto s = WriteFile(ImagePath(folder, entry.id, "before"), before, Sync::FileOnly); !s)
+    return s.Failure();
   log.entries.push_back(entry);
   log.position = log.entries.size();
   if (auto s = Save(log, Sync::FileAndFolder); !s) return s.Failure();
@@ -354,7 +358,8 @@ base::Result<std::vector<uint8_t>> CardHistory::AfterImage(const std::string& ke
   return ReadImage(ImagePath(CardFolder(key), entry.id, "after"), std::nullopt, entry.id);
 }
 
-base::Status CardHistory::KeepAfterImage(const std::string& key, uint64_t id, std::span<const uint8_t> image) {
+base::Status CardHistory::KeepAfterImage(const std::string& key, uint64_t id,
+                                         std::span<const uint8_t> image) {
   return WriteFile(ImagePath(CardFolder(key), id, "after"), image, Sync::FileOnly);
 }
 

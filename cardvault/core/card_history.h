@@ -67,8 +67,8 @@ std::string_view HistoryStateName(HistoryState state);
 struct HistoryEntry {
   uint64_t id = 0;
   HistoryState state = HistoryState::Pending;
-  int64_t time = 0;         // seconds since 1970, UTC
-  uint64_t before_hash = 0; // of the card image before the change
+  int64_t time = 0;                   // seconds since 1970, UTC
+  uint64_t before_hash = 0;           // of the card image before the change
   std::optional<uint64_t> after_hash; // of the card after it, when it could be read
   std::string operation;              // "upload file", "delete file", ...
   std::vector<std::string> saves;     // the save names involved (card bytes)
@@ -109,8 +109,9 @@ public:
   // change ends their redo), keeps at most `limit` entries with this one,
   // writes `before` (a whole card image) and the log. Returns the new
   // entry's id; on a failure the card is not to be touched.
-  base::Result<uint64_t> Record(const std::string& key, std::span<const uint8_t> before, std::string operation,
-                                std::vector<std::string> saves, int64_t time, uint32_t limit);
+  base::Result<uint64_t> Record(const std::string& key, std::span<const uint8_t> before,
+                                std::string operation, std::vector<std::string> saves, int64_t time,
+                                uint32_t limit);
   // How the change `id` ended.
   base::Status Finish(const std::string& key, uint64_t id, HistoryState state,
                       std::optional<uint64_t> after_hash);

@@ -225,8 +225,9 @@ base::Status CardSession::CopyFile(uint8_t from_slot, const ListedSave& source, 
   if (target.used_blocks + data->size() / base::CARD_BLOCK_SIZE > base::CARD_DATA_BLOCKS)
     return changed("it has no room left");
   // The target was read just now: the number found is the save's.
-  return ChangeCard(to_slot, "copy to other slot", {name},
-                    [&] { return WriteReplacing(to_slot, SaveFileView{name, *data}, now, deleted); });
+  return ChangeCard(to_slot, "copy to other slot", {name}, [&] {
+    return WriteReplacing(to_slot, SaveFileView{name, *data}, now, deleted);
+  });
 }
 
 base::Status CardSession::UploadCard(uint8_t slot, std::span<const uint8_t> image) {

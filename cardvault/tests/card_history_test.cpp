@@ -67,25 +67,47 @@ TEST(CardHistory, EveryChangeIsRecordedUndoneAndRedone) {
     other_card = other.CardBytes(0);
   }
   const ChangeRow rows[] = {
-      {"delete", "epsxe000.mcr", nullptr, 0, "delete file",
+      {"delete",
+       "epsxe000.mcr",
+       nullptr,
+       0,
+       "delete file",
        [](HistoryRig& h) {
-         return h.Claimed([&](CardSession& s) { return s.DeleteFile(0, ListedSave{1, h.listing.records[1]}); });
+         return h.Claimed([&](CardSession& s) {
+           return s.DeleteFile(0, ListedSave{1, h.listing.records[1]});
+         });
        },
        {}},
-      {"delete unchecked", "suikoden2-vmp.mcr", nullptr, 0, "delete file",
+      {"delete unchecked",
+       "suikoden2-vmp.mcr",
+       nullptr,
+       0,
+       "delete file",
        [](HistoryRig& h) {
          return h.Claimed([&](CardSession& s) { return s.DeleteFileUnchecked(0, 0, "NAME"); });
        },
        {"NAME"}},
-      {"upload file", "epsxe000.mcr", nullptr, 0, "upload file",
+      {"upload file",
+       "epsxe000.mcr",
+       nullptr,
+       0,
+       "upload file",
        [&](HistoryRig& h) {
          return h.Claimed([&](CardSession& s) { return s.UploadFile(0, castlevania, std::nullopt); });
        },
        {castlevania.name}},
-      {"upload card", "epsxe000.mcr", nullptr, 0, "upload card",
+      {"upload card",
+       "epsxe000.mcr",
+       nullptr,
+       0,
+       "upload card",
        [&](HistoryRig& h) { return h.Claimed([&](CardSession& s) { return s.UploadCard(0, other_card); }); },
        {}},
-      {"copy onto the other slot", "castlevania-chronicles-usa.mcd", "epsxe000.mcr", 1, "copy to other slot",
+      {"copy onto the other slot",
+       "castlevania-chronicles-usa.mcd",
+       "epsxe000.mcr",
+       1,
+       "copy to other slot",
        [](HistoryRig& h) {
          return h.Claimed([&](CardSession& s) {
            return s.CopyFile(0, ListedSave{0, h.listing.records[0]}, 1, std::nullopt);
@@ -190,7 +212,9 @@ TEST(CardHistory, KeepsTheLastChangesOnly) {
 TEST(CardHistory, SurvivesARestart) {
   HistoryRig h("m1-japanese.mcd");
   const std::vector<uint8_t> before = h.rig.CardBytes(0);
-  ASSERT_TRUE(h.Claimed([&](CardSession& s) { return s.DeleteFile(0, ListedSave{3, h.listing.records[3]}); }));
+  ASSERT_TRUE(h.Claimed([&](CardSession& s) {
+    return s.DeleteFile(0, ListedSave{3, h.listing.records[3]});
+  }));
   // A new program: a fresh store and session over the same folder.
   CardHistory again(h.history.Folder());
   CardSession session(h.rig.rig.link);
@@ -206,7 +230,8 @@ TEST(CardHistory, SurvivesARestart) {
 
 TEST(CardHistory, DamagedEntriesAreSkippedWithAMessage) {
   HistoryRig h("epsxe000.mcr");
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(h.Claimed([&](CardSession& s) { return s.DeleteFileUnchecked(0, 0); }));
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(h.Claimed([&](CardSession& s) { return s.DeleteFileUnchecked(0, 0); }));
   const HistoryLog log = h.Log();
   ASSERT_EQ(log.entries.size(), 3u);
   const std::string card_folder =

@@ -71,8 +71,7 @@ TEST(CardvaultProgram, ListsARealCardOverTcpAndPolls) {
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
     if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-        entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
-        entry.rfind("HOME=", 0) != 0)
+        entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("HOME=", 0) != 0)
       env_text.push_back(entry);
   }
   std::vector<char*> env;

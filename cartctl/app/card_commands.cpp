@@ -143,7 +143,8 @@ base::Status UndoRedo(Context& context, CardSession& session) {
   bar.Stop();
   if (!status) {
     const base::Error& error = status.Failure();
-    if (error.Code() == base::ErrorCode::Changed) return Refused(error.Message() + " (--force writes over it)");
+    if (error.Code() == base::ErrorCode::Changed)
+      return Refused(error.Message() + " (--force writes over it)");
     if (error.Code() == base::ErrorCode::NotFound) return Refused(error.Message());
     return status;
   }

@@ -39,7 +39,8 @@ std::string CardHistoryText(const cardvault::HistoryLog& log) {
     out += line + UtcTime(e.time, "%Y-%m-%d %H:%M:%S") + "  ";
     std::string operation = e.operation;
     if (operation.size() < 18) operation.resize(18, ' ');
-    std::string state = std::string(cardvault::HistoryStateName(e.state)) + (n < log.position ? "" : ", undone");
+    std::string state =
+        std::string(cardvault::HistoryStateName(e.state)) + (n < log.position ? "" : ", undone");
     if (state.size() < 15) state.resize(15, ' ');
     out += operation + "  " + state + " ";
     for (size_t i = 0; i < e.saves.size(); ++i)
@@ -49,8 +50,9 @@ std::string CardHistoryText(const cardvault::HistoryLog& log) {
   }
   if (log.entries.empty()) return "no changes recorded for this card\n";
   out += log.position == 0 ? "undo: nothing" : "undo: takes back change " + std::to_string(log.position);
-  out += log.position >= log.entries.size() ? "; redo: nothing\n"
-                                            : "; redo: makes change " + std::to_string(log.position + 1) + " again\n";
+  out += log.position >= log.entries.size()
+             ? "; redo: nothing\n"
+             : "; redo: makes change " + std::to_string(log.position + 1) + " again\n";
   return out;
 }
 
