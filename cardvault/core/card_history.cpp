@@ -344,7 +344,6 @@ base::Status CardHistory::SetPosition(const std::string& key, size_t position) {
   auto log = Load(key);
   if (!log) return log.Failure();
   log->position = std::min(position, log->entries.size());
-  // Also syncs the folder for the image undo kept for redo.
   return Save(*log, Sync::FileAndFolder);
 }
 
@@ -360,7 +359,9 @@ base::Result<std::vector<uint8_t>> CardHistory::AfterImage(const std::string& ke
 
 base::Status CardHistory::KeepAfterImage(const std::string& key, uint64_t id,
                                          std::span<const uint8_t> image) {
-  return WriteFile(ImagePath(CardFolder(key), id, "after"), image, Sync::FileOnly);
+  // Not waited for: only the redo of this change depends on it, and the
+  // position's commit that follows syncs the folder.
+  return WriteFile(ImagePath(CardFolder(key), id, "after"), image, Sync::None);
 }
 
 } // namespace cardvault
