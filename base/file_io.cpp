@@ -314,11 +314,11 @@ Status AtomicFile::Flush() {
   return {};
 }
 
-Status AtomicFile::Commit() {
+Status AtomicFile::Commit(Sync sync) {
   if (m_failure) return *m_failure;
   if (m_fd < 0) return Error(ErrorCode::Io, "cannot write " + m_target + ": the file is not open");
   if (Status flushed = Flush(); !flushed) return flushed;
-  if (::fsync(m_fd) != 0) return Fail(WriteError("cannot write", m_target));
+  if (sync != Sync::None && ::fsync(m_fd) != 0) return Fail(WriteError("cannot write", m_target));
   if (m_temp_name.empty()) {
     if (Status linked = LinkUnnamed(); !linked) return linked;
   }
@@ -335,7 +335,7 @@ Status AtomicFile::Commit() {
   // The new name lives in the folder: synced too, the new file survives a
   // crash. A file system that cannot sync a folder (EINVAL) has nothing to
   // lose here.
-  const bool synced = ::fsync(m_folder_fd) == 0 || errno == EINVAL;
+  const bool synced = sync != Sync::FileAndFolder || ::fsync(m_folder_fd) == 0 || errno == EINVAL;
   Error error = WriteError("replaced, but cannot sync the folder of", m_target);
   ::close(m_folder_fd);
   m_folder_fd = -1;
@@ -366,11 +366,11 @@ Status AtomicFile::Fail(Error error) {
   return error;
 }
 
-Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, AtomicFile::Sync sync) {
   AtomicFile file;
   if (Status opened = file.Open(path); !opened) return opened;
   if (Status written = file.Write(bytes); !written) return written;
-  return file.Commit();
+  return file.Commit(sync);
 }
 
 } // namespace base

@@ -69,8 +69,14 @@ public:
   Status Open(const std::string& target_path, Temporary temporary = Temporary::UnnamedWherePossible);
   // Buffered; fails once any write has failed (the failure sticks).
   Status Write(std::span<const uint8_t> bytes);
+  // How much of a commit reaches the disk before Commit() returns.
+  enum class Sync {
+    FileAndFolder, // the content and the new name: the replacement survives a crash
+    FileOnly,      // the content; the name is synced by a later commit in the same folder
+    None,          // neither: for a record that a crash may lose without harm
+  };
   // Flushes and syncs the file, then gives it the target's name.
-  Status Commit();
+  Status Commit(Sync sync = Sync::FileAndFolder);
   // Drops the new content; the target stays as it was.
   void Abort();
 
@@ -98,6 +104,7 @@ private:
 };
 
 // Replaces `path` with `bytes` through an AtomicFile.
-Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+Status WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes,
+                           AtomicFile::Sync sync = AtomicFile::Sync::FileAndFolder);
 
 } // namespace base

@@ -102,6 +102,9 @@ std::optional<SettingProblem> FindProblem(const PortSettings& s) {
       if (c == '\0' || c == '\n')
         return SettingProblem{"socket", "the socket path holds a NUL or line break"};
   }
+  if (s.history_size == 0 || s.history_size > MAX_HISTORY_SIZE)
+    return SettingProblem{"history",
+                          "a card's history must keep 1 to " + std::to_string(MAX_HISTORY_SIZE) + " changes"};
   for (size_t slot = 0; slot < s.card_paths.size(); ++slot) {
     const std::string& path = s.card_paths[slot];
     const std::string_view key = slot == 0 ? "card0" : "card1";
@@ -167,9 +170,13 @@ base::Result<PortSettings> ReadPortSettingsText(std::string_view text) {
       s.min_rate = *rate;
     } else if (key == "card0" || key == "card1") {
       s.card_paths[key == "card1"] = UnquoteCardPath(value);
+    } else if (key == "history") {
+      const auto changes = base::ParseInteger<uint32_t>(value);
+      if (!changes) return damaged("expected a number of changes, found " + Quoted(value));
+      s.history_size = *changes;
     } else {
       return damaged(
-          "expected a key transport, host, port, socket, timeout, min_rate, card0 or card1, found " +
+          "expected a key transport, host, port, socket, timeout, min_rate, card0, card1 or history, found " +
           Quoted(key));
     }
   }
@@ -196,7 +203,8 @@ std::string FormatPortSettings(const PortSettings& s) {
          std::string(TransportName(s.transport)) + "\n" + "host=" + s.host + "\n" +
          "port=" + std::to_string(s.tcp_port) + "\n" + "socket=" + s.socket_path + "\n" +
          "timeout=" + std::to_string(s.timeout_ms) + "\n" + "min_rate=" + std::to_string(s.min_rate) + "\n" +
-         "card0=" + QuoteCardPath(s.card_paths[0]) + "\n" + "card1=" + QuoteCardPath(s.card_paths[1]) + "\n";
+         "card0=" + QuoteCardPath(s.card_paths[0]) + "\n" + "card1=" + QuoteCardPath(s.card_paths[1]) + "\n" +
+         "history=" + std::to_string(s.history_size) + "\n";
 }
 
 std::string PortSettingsPath() {

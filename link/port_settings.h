@@ -15,6 +15,8 @@
 //                              past its grace (comms.h); 0: no minimum
 //   card0=/home/me/epsxe000.mcr   builtin: the card file of slot 0 (any
 //   card1=                        container); empty: the in-memory demo card
+//   history=100                the changes a card's history keeps for undo
+//                              (cardvault/core/card_history.h), 1-10000
 //
 // A card path is taken as it stands after the '=' (an '=' or blank inside
 // it belongs to it); one that starts or ends with a blank, or starts with
@@ -51,6 +53,10 @@ inline constexpr uint32_t MAX_TIMEOUT_MS = 3600000;
 inline constexpr uint32_t DEFAULT_MIN_RATE = 1024;
 // Two card paths this long still fit the settings file's size limit.
 inline constexpr size_t MAX_CARD_PATH = 1024;
+// The changes a card's history keeps by default, and at most (each holds a
+// whole 128 KiB card image).
+inline constexpr uint32_t DEFAULT_HISTORY_SIZE = 100;
+inline constexpr uint32_t MAX_HISTORY_SIZE = 10000;
 
 struct COMMS_API PortSettings {
   Transport transport = Transport::BuiltIn;
@@ -62,6 +68,8 @@ struct COMMS_API PortSettings {
   // The card files in the built-in cartridge's slots; empty: the demo card
   // kept in memory. At most MAX_CARD_PATH bytes, no NUL or line break.
   std::array<std::string, 2> card_paths;
+  // The changes each card's history keeps for undo, 1 to MAX_HISTORY_SIZE.
+  uint32_t history_size = DEFAULT_HISTORY_SIZE;
 
   bool operator==(const PortSettings&) const = default;
 

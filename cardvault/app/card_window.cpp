@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,7 +54,13 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   // Menu 102, after the File menu.
   m_menus = new QMenuBar(this);
   AddFileMenu();
+  QMenu* edit = platform::AddSubmenu(m_menus, "Edit");
+  QAction* undo = platform::AddMenuCommand(edit, "Undo", CMD_UNDO);
+  undo->setShortcut(QKeySequence::Undo);
+  QAction* redo = platform::AddMenuCommand(edit, "Redo", CMD_REDO);
+  redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
   QMenu* command = platform::AddSubmenu(m_menus, "Command");
+  m_command_menu = command;
   platform::AddMenuCommand(command, "Change SLOT", CMD_CHANGE_SLOT);
   platform::AddMenuCommand(command, "Refresh", CMD_REFRESH);
   QMenu* download = platform::AddSubmenu(command, "Download");
@@ -87,6 +94,11 @@ CardWindow::CardWindow(CardSession& session, platform::Interactions& ui, std::fu
   common::SetMenuItemState(m_menus, CMD_ICON_1X, common::MENU_CHECKED);
   AddOptionItems(option);
   platform::ConnectMenuCommands(m_menus, [this](unsigned id) { Command(id); });
+  // The shortcuts work while their items are greyed too: Command() checks.
+  for (QAction* action : {undo, redo}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
   platform::OnMenuOpening(m_menus, [this] { UpdateMenuStates(); });
   setMenuBar(m_menus);
 
@@ -191,7 +203,8 @@ void CardWindow::keyPressEvent(QKeyEvent* event) {
 bool CardWindow::OnListInput(const platform::InputEvent& input) {
   switch (input.kind) {
   case platform::InputKind::RightButtonDown:
-    common::ShowPopupMenuAtCursor(this, m_menus, COMMAND_MENU_INDEX);
+    common::ShowPopupMenuAtCursor(this, m_menus,
+                                  static_cast<int>(m_menus->actions().indexOf(m_command_menu->menuAction())));
     return true;
   case platform::InputKind::LeftDoubleClick:
     // A save's Properties (a deleted save's row only selects it).
@@ -247,6 +260,10 @@ bool CardWindow::Enabled(unsigned id) const {
   case CMD_SET_TIME:
   case CMD_BROWSE_PK:
     return m_session.PocketStationPresent();
+  case CMD_UNDO:
+    return m_can_undo;
+  case CMD_REDO:
+    return m_can_redo;
   default:
     return true;
   }
@@ -257,7 +274,7 @@ void CardWindow::UpdateMenuStates() {
   for (unsigned id :
        {CMD_DOWNLOAD_FILE, CMD_DOWNLOAD_ICON, CMD_DELETE_FILE, CMD_DOWNLOAD_CARD, CMD_UPLOAD_FILE,
         CMD_UPLOAD_CARD, CMD_COPY_OTHER_SLOT, CMD_KERNEL_ROM, CMD_SERIAL_ID, CMD_SET_TIME, CMD_BROWSE_PK,
-        CMD_RESTORE_SAVE, CMD_RENAME, CMD_FORMAT_CARD, CMD_PROPERTIES})
+        CMD_RESTORE_SAVE, CMD_RENAME, CMD_FORMAT_CARD, CMD_PROPERTIES, CMD_UNDO, CMD_REDO})
     common::SetMenuItemState(m_menus, id, Enabled(id) ? 0 : common::MENU_GREYED);
 }
 
@@ -346,6 +363,10 @@ void CardWindow::Command(unsigned id) {
   case CMD_PROPERTIES:
     ShowProperties();
     break;
+  case CMD_UNDO:
+  case CMD_REDO:
+    StepHistory(id == CMD_UNDO, false);
+    break;
   default:
     if (id >= CMD_RECENT_FIRST && id < CMD_RECENT_FIRST + MAX_RECENT_CARD_FILES)
       OpenRecent(id - CMD_RECENT_FIRST);
@@ -366,6 +387,8 @@ void CardWindow::ShowMessage(StatusMessage message) {
 }
 
 void CardWindow::ShowReport(const Report& report) {
+  // A change, even a failed one, is in the card's history now.
+  UpdateHistoryState();
   ShowMessage(report.message);
   // A failure ends a drop's uploads: the rest wait for no listing.
   if (report.message == StatusMessage::CommunicationError || !report.box.empty()) m_drops.clear();
@@ -492,6 +515,7 @@ void CardWindow::ApplyListing(Listing listing, SlotSurvey other, DeletedListing 
   ShowMessage(kept && listing.message == StatusMessage::Clear ? StatusMessage::Keep : listing.message);
   // Saves dropped on a list go on one after another.
   if (!m_drops.empty()) platform::PostToUi(this, [this] { ContinueDrops(); });
+  UpdateHistoryState();
 }
 
 void CardWindow::ChangeSlot() {
@@ -508,6 +532,7 @@ void CardWindow::ChangeSlot() {
   // free (at once when it is).
   m_pane->Clear();
   m_other = {};
+  UpdateHistoryState();
   if (!StartListing()) m_slot_listing_due = true;
 }
 

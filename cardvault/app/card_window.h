@@ -1,9 +1,10 @@
 #pragma once
 
 // cardvault's main window: the list of the saves on the card in the chosen
-// slot (icon, file name, title, size), the "Command" and "Option" menus
-// (also as a popup on the list's right button), and the three-part status
-// bar: slot, message, transfer progress.
+// slot (icon, file name, title, size), the "Edit" menu (Undo and Redo along
+// the card's history, when the session keeps one), the "Command" and
+// "Option" menus ("Command" also as a popup on the list's right button),
+// and the three-part status bar: slot, message, transfer progress.
 //
 // Card operations run on one worker at a time, each inside a claim of the
 // link's busy marker; the card change poll runs on the window's thread.
@@ -93,6 +94,8 @@ public:
 
   QTreeWidget* List() const { return m_pane->List(); }
   QMenuBar* Menus() const { return m_menus; }
+  // The "Command" menu, which the list's right button also shows.
+  QMenu* CommandMenu() const { return m_command_menu; }
   platform::StatusBar* Status() const { return m_status; }
   SlotPane* Pane() const { return m_pane; }
   // The pane of slot 0 or 1 (shown or not).
@@ -182,6 +185,15 @@ private:
   void FormatCard();
   void ShowProperties();
 
+  // Edit > Undo / Redo (card_window_history.cpp): puts a card image of the
+  // history back on a worker; a card changed since is written over only
+  // when the user says so.
+  void StepHistory(bool undo, bool force);
+  void ShowHistoryStep(const base::Status& status, bool undo, uint8_t slot);
+  // Reads the history of the slot shown: whether Undo and Redo have
+  // something to do, and their items' states.
+  void UpdateHistoryState();
+
   // PocketStation functions (card_window_pocket.cpp).
   void DownloadKernelRom();
   void SetPocketTime();
@@ -246,6 +258,12 @@ private:
   SlotPane* m_pane = nullptr;              // the managed slot's
   platform::StatusBar* m_status = nullptr; // the managed pane's
   QWidget* m_client = nullptr;
+  QMenu* m_command_menu = nullptr;
+  // What the slot's history held when last read.
+  bool m_can_undo = false;
+  bool m_can_redo = false;
+  // The damage of the history last told in a message box.
+  std::string m_told_history_problems;
   platform::Timers m_timers;
   std::array<std::unique_ptr<common::ProgressDisplay>, 2> m_progresses; // one per pane
   common::ProgressDisplay* m_progress = nullptr;                        // the managed pane's

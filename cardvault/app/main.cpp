@@ -1,6 +1,7 @@
 // cardvault: the memory card manager. Lists the saves on the card in
 // either slot, copies saves and whole cards to disk and back, deletes
-// saves and exports icons, over the cartridge link.
+// saves and exports icons, over the cartridge link; every change to a card
+// can be undone.
 //
 //   cardvault [FILE1 [FILE2]]    card files for slots 1 and 2 of the
 //                                built-in cartridge
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
   comms::SetCommsPort(link);
 
   cardvault::CardSession session(link);
+  // Every change to a card is recorded first; Edit > Undo takes it back.
+  cardvault::CardHistory history;
+  session.KeepHistory(&history);
   platform::Application app(argc, argv, cardvault::WINDOW_CLASS_NAME);
   // What Qt leaves of the command line: the card files.
   std::vector<std::string> card_files(argv + 1, argv + argc);

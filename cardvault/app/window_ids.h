@@ -43,8 +43,12 @@ inline constexpr unsigned CMD_SAVE_FORMAT_LAST = 40127;
 // The recent card files, newest first (MAX_RECENT_CARD_FILES of them).
 inline constexpr unsigned CMD_RECENT_FIRST = 40130;
 
-// The menu bar's menus: File, Command (also the list's popup), Option.
-inline constexpr int COMMAND_MENU_INDEX = 1;
+// The menu bar's menus: File, Edit, Command (also the list's popup), Option.
+inline constexpr int COMMAND_MENU_INDEX = 2;
+
+// Menu "Edit": the card's history (cardvault/core/card_history.h).
+inline constexpr unsigned CMD_UNDO = 40100;
+inline constexpr unsigned CMD_REDO = 40101;
 
 // Controls.
 inline constexpr int LIST_ID = 1000;

@@ -69,7 +69,9 @@ base::Status CardSession::RestoreSave(uint8_t slot, const DeletedSave& chosen) {
                                                      "; nothing was restored");
   auto restored = RestoredDirectory(*frames, chosen.first_block);
   if (!restored) return restored.Failure();
-  return Track(WriteCardFrames(m_link, slot, FIRST_DIRECTORY_FRAME, DirectoryPart(*restored)));
+  return ChangeCard(slot, "undelete", {chosen.name}, [&] {
+    return Track(WriteCardFrames(m_link, slot, FIRST_DIRECTORY_FRAME, DirectoryPart(*restored)));
+  });
 }
 
 base::Status CardSession::RenameSave(uint8_t slot, const ListedSave& chosen, const std::string& name) {
@@ -84,12 +86,15 @@ base::Status CardSession::RenameSave(uint8_t slot, const ListedSave& chosen, con
   auto renamed =
       RenamedDirectory(*frames, static_cast<uint8_t>(chosen.record.FirstBlock()), chosen.record.Name(), name);
   if (!renamed) return renamed.Failure();
-  return Track(WriteCardFrames(m_link, slot, FIRST_DIRECTORY_FRAME, DirectoryPart(*renamed)));
+  return ChangeCard(slot, "rename", {chosen.record.Name(), name}, [&] {
+    return Track(WriteCardFrames(m_link, slot, FIRST_DIRECTORY_FRAME, DirectoryPart(*renamed)));
+  });
 }
 
 base::Status CardSession::FormatCard(uint8_t slot) {
   if (auto s = Connected(); !s) return s;
-  return UploadCard(slot, FormattedCardImage());
+  const std::vector<uint8_t> image = FormattedCardImage();
+  return ChangeCard(slot, "format card", {}, [&] { return WriteCardImage(slot, image); });
 }
 
 base::Result<SaveDetails> CardSession::ReadDetails(uint8_t slot, const ListedSave& chosen) {

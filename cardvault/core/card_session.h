@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,7 @@
 #include "base/card_geometry.h"
 #include "base/error.h"
 #include "cardfile/save_container.h"
+#include "cardvault/core/card_history.h"
 #include "cardvault/core/copy_plan.h"
 #include "cardvault/core/deleted_saves.h"
 #include "cardvault/core/directory_record.h"
@@ -144,7 +146,8 @@ public:
   base::Status DeleteFile(uint8_t slot, const ListedSave& chosen);
   // Deletes file `number` as the card numbers its files now, unchecked: for
   // a number the user read from a listing, with nothing to compare it with.
-  base::Status DeleteFileUnchecked(uint8_t slot, uint8_t number);
+  // `name` (when known) is the save's name for the card's history.
+  base::Status DeleteFileUnchecked(uint8_t slot, uint8_t number, const std::string& name = {});
   // The icon frames of the listed save `chosen` as the bytes of a BMP file
   // (MakeIconBmp), checked as DownloadFile checks its save.
   base::Result<std::vector<uint8_t>> ReadIconBmp(uint8_t slot, const ListedSave& chosen);
@@ -173,6 +176,58 @@ public:
   base::Result<SaveDetails> ReadDetails(uint8_t slot, const ListedSave& chosen);
   // Leaves the card service (when the window closes); the result is not examined.
   void LeaveService();
+
+  // --- History and undo (card_history.h; card_changes.cpp) ---
+  //
+  // With a history kept (KeepHistory), every change this session makes to
+  // a card goes through ChangeCard: UploadFile, UploadCard, DeleteFile,
+  // DeleteFileUnchecked, CopyFile (on the target), RestoreSave, RenameSave,
+  // FormatCard and Undo/Redo's own
+  // writes (these move the history's position instead of adding an entry).
+  // Without one (the default) nothing is recorded and every operation
+  // behaves as it did.
+
+  // `history` (or null: none) must outlive the session. Each card's history
+  // keeps the changes the port settings' history_size says.
+  void KeepHistory(CardHistory* history) { m_history = history; }
+  CardHistory* History() const { return m_history; }
+  // The history key of the card in `slot` (HistoryKeyOf the link's port settings).
+  std::string HistoryKey(uint8_t slot) const;
+  // The history of the card in `slot` (an empty one without a history kept).
+  base::Result<HistoryLog> LoadHistory(uint8_t slot) const;
+
+  // A change that is about to be made to the card in `slot`, recorded.
+  struct ChangeTicket {
+    std::string key;
+    uint64_t id = 0;
+  };
+  // Records the card's whole image (one 128 KiB card read) as entry
+  // `operation` with `saves` (the save names involved), before anything
+  // on the card changes. Nothing (no ticket) without a history kept. A
+  // card that cannot be read, or a history that cannot be written, fails:
+  // the change must not be made then (a card read's failure is a link
+  // failure as ever).
+  base::Result<std::optional<ChangeTicket>> RecordBeforeChange(uint8_t slot, std::string operation,
+                                                               std::vector<std::string> saves);
+  // Ends the entry of `ticket` after the change: done, or failed for a
+  // failing `outcome`, with the hash of the card as it is now (read
+  // again). A failed change leaves the card unlisted (listed again next).
+  void FinishChange(uint8_t slot, const std::optional<ChangeTicket>& ticket, const base::Status& outcome);
+  // RecordBeforeChange, `change` (the link sequence that changes the
+  // card), FinishChange: the one path of every operation that changes a
+  // card. Returns `change`'s outcome, or the recording's failure (and then
+  // `change` did not run).
+  base::Status ChangeCard(uint8_t slot, std::string operation, std::vector<std::string> saves,
+                          const std::function<base::Status()>& change);
+
+  // Puts back the card image before the last change in effect (Undo) or
+  // the one that change made (Redo), whole, as UploadCard writes it, and
+  // moves the history's position. The card is read first: one that is no
+  // longer as the history left it (another program changed it since)
+  // fails with Changed, nothing written, unless `force`. NotFound when
+  // there is nothing to undo or redo; BadFormat for a damaged entry.
+  base::Status Undo(uint8_t slot, bool force);
+  base::Status Redo(uint8_t slot, bool force);
 
   // Clears `link ready` and `card listed`.
   void MarkLinkFailure();
@@ -208,6 +263,13 @@ private:
   // Deletes file `replaces` (a number known to be right) and writes `save`.
   base::Status WriteReplacing(uint8_t slot, const SaveFileView& save, std::optional<uint8_t> replaces,
                               bool* deleted);
+  // The whole card, one read.
+  base::Result<std::vector<uint8_t>> ReadCardImage(uint8_t slot);
+  // The whole card write of UploadCard, unrecorded.
+  base::Status WriteCardImage(uint8_t slot, std::span<const uint8_t> image);
+  base::Status PutBack(uint8_t slot, bool undo, bool force);
+
+  CardHistory* m_history = nullptr;
 
   comms::LinkRecord& m_link;
   std::atomic<bool> m_link_ready{false};

@@ -22,6 +22,11 @@ inline constexpr std::string_view ALREADY_EXISTS = "This file already exists. Ov
 inline constexpr std::string_view LINK_STAYED_BUSY =
     "The link to the cartridge stayed busy: the command was not carried out.";
 
+// Edit > Undo / Redo: after the reason the card is not as the history left
+// it, the question whether to write over it.
+inline constexpr std::string_view UNDO_OVER_CHANGE = "Undo anyway, writing over the card as it is now?";
+inline constexpr std::string_view REDO_OVER_CHANGE = "Redo anyway, writing over the card as it is now?";
+
 // File choosers.
 inline constexpr std::string_view SAVE_DATA_TITLE = "Save Data to File";
 inline constexpr std::string_view SAVE_CARD_TITLE = "Save Entire Card to File";

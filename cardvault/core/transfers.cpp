@@ -36,6 +36,15 @@ base::Status CommitOutput(base::AtomicFile& file, const std::string& path, std::
   return {};
 }
 
+base::Status CheckSaveName(const SaveFileView& save) {
+  if (save.name.size() > base::CARD_SAVE_NAME_LENGTH)
+    return base::Error(base::ErrorCode::Unsupported,
+                       "write file: the card holds save names of at most " +
+                           std::to_string(base::CARD_SAVE_NAME_LENGTH) + " characters, " + save.name +
+                           " has " + std::to_string(save.name.size()) + "; nothing was sent");
+  return {};
+}
+
 base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
                             std::span<uint8_t> buffer) {
   CardCommand read(link, "read card memory");
@@ -106,8 +115,9 @@ base::Status CardSession::DeleteSequence(uint8_t slot, uint8_t number) {
   return remove.ReceiveStatus();
 }
 
-base::Status CardSession::DeleteFileUnchecked(uint8_t slot, uint8_t number) {
-  return Track(DeleteSequence(slot, number));
+base::Status CardSession::DeleteFileUnchecked(uint8_t slot, uint8_t number, const std::string& name) {
+  return ChangeCard(slot, "delete file", name.empty() ? std::vector<std::string>{} : std::vector{name},
+                    [&] { return Track(DeleteSequence(slot, number)); });
 }
 
 base::Status CardSession::StillListed(uint8_t slot, const ListedSave& chosen, const std::string& outcome) {
@@ -124,7 +134,7 @@ base::Status CardSession::StillListed(uint8_t slot, const ListedSave& chosen, co
 
 base::Status CardSession::DeleteFile(uint8_t slot, const ListedSave& chosen) {
   if (auto s = StillListed(slot, chosen, "nothing was deleted"); !s) return s;
-  return DeleteFileUnchecked(slot, chosen.number);
+  return DeleteFileUnchecked(slot, chosen.number, chosen.record.Name());
 }
 
 base::Status CardSession::WriteFileSequence(uint8_t slot, const SaveFileView& save) {
@@ -165,8 +175,12 @@ base::Status CardSession::UploadFile(uint8_t slot, const SaveFileView& save,
   if (replaces) {
     if (auto s = StillListed(slot, *replaces, "nothing was deleted or written"); !s) return s;
   }
-  return WriteReplacing(slot, save, replaces ? std::optional<uint8_t>(replaces->number) : std::nullopt,
-                        deleted);
+  // A name the card cannot hold is refused before anything is recorded.
+  if (auto s = CheckSaveName(save); !s) return s;
+  return ChangeCard(slot, "upload file", {save.name}, [&] {
+    return WriteReplacing(slot, save, replaces ? std::optional<uint8_t>(replaces->number) : std::nullopt,
+                          deleted);
+  });
 }
 
 base::Status CardSession::WriteReplacing(uint8_t slot, const SaveFileView& save,
@@ -174,11 +188,7 @@ base::Status CardSession::WriteReplacing(uint8_t slot, const SaveFileView& save,
   if (deleted) *deleted = false;
   // A name the card cannot hold would be refused only after the save it
   // replaces is gone: it goes no further than here.
-  if (save.name.size() > base::CARD_SAVE_NAME_LENGTH)
-    return base::Error(base::ErrorCode::Unsupported,
-                       "write file: the card holds save names of at most " +
-                           std::to_string(base::CARD_SAVE_NAME_LENGTH) + " characters, " + save.name +
-                           " has " + std::to_string(save.name.size()) + "; nothing was sent");
+  if (auto s = CheckSaveName(save); !s) return s;
   if (replaces) {
     if (auto s = Track(DeleteSequence(slot, *replaces)); !s) return s;
     if (deleted) *deleted = true;
@@ -215,12 +225,18 @@ base::Status CardSession::CopyFile(uint8_t from_slot, const ListedSave& source, 
   if (target.used_blocks + data->size() / base::CARD_BLOCK_SIZE > base::CARD_DATA_BLOCKS)
     return changed("it has no room left");
   // The target was read just now: the number found is the save's.
-  return WriteReplacing(to_slot, SaveFileView{name, *data}, now, deleted);
+  return ChangeCard(to_slot, "copy to other slot", {name}, [&] {
+    return WriteReplacing(to_slot, SaveFileView{name, *data}, now, deleted);
+  });
 }
 
 base::Status CardSession::UploadCard(uint8_t slot, std::span<const uint8_t> image) {
   if (image.size() != base::CARD_SIZE)
     return base::Error(base::ErrorCode::BadValue, "card image: expected 131072 bytes");
+  return ChangeCard(slot, "upload card", {}, [&] { return WriteCardImage(slot, image); });
+}
+
+base::Status CardSession::WriteCardImage(uint8_t slot, std::span<const uint8_t> image) {
   auto transfer = [&]() -> base::Status {
     CardCommand write(m_link, "write card memory");
     if (auto s = write.Start(comms::CMD_WRITE_CARD_MEMORY, slot); !s) return s;
@@ -234,6 +250,12 @@ base::Status CardSession::UploadCard(uint8_t slot, std::span<const uint8_t> imag
     return end.ReceiveStatus();
   };
   return Track(transfer());
+}
+
+base::Result<std::vector<uint8_t>> CardSession::ReadCardImage(uint8_t slot) {
+  std::vector<uint8_t> card(base::CARD_SIZE);
+  if (auto s = Track(ReadCardMemory(m_link, slot, 0, card)); !s) return s.Failure();
+  return card;
 }
 
 base::Result<std::vector<uint8_t>> CardSession::ReadIconBmp(uint8_t slot, const ListedSave& chosen) {

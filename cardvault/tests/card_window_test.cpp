@@ -754,7 +754,7 @@ TEST_F(CardWindowTest, CopyToOtherSlotCopiesAndListsAgain) {
   Select(0);
   const QPoint at = m_window->List()->visualItemRect(m_window->List()->topLevelItem(0)).center();
   QTest::mousePress(m_window->List()->viewport(), Qt::RightButton, {}, at);
-  QMenu* popup = platform::SubmenuAt(m_window->Menus(), COMMAND_MENU_INDEX);
+  QMenu* popup = m_window->CommandMenu();
   ASSERT_TRUE(popup->isVisible());
   QAction* copy = platform::FindMenuCommand(popup, CMD_COPY_OTHER_SLOT);
   ASSERT_NE(copy, nullptr);

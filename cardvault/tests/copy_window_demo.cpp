@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   QTimer::singleShot(1000, [&] {
     QTreeWidget* list = window.List();
     if (list->topLevelItemCount() > 0) list->setCurrentItem(list->topLevelItem(0));
-    QMenu* command = platform::SubmenuAt(window.Menus(), cardvault::COMMAND_MENU_INDEX);
+    QMenu* command = window.CommandMenu();
     if (command) window.Menus()->setActiveAction(command->menuAction());
   });
   const int status = app.Run();

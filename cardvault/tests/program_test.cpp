@@ -67,11 +67,11 @@ TEST(CardvaultProgram, ListsARealCardOverTcpAndPolls) {
       << "transport=tcp\nhost=127.0.0.1\nport=" << server.BoundTcpPort() << "\ntimeout=3000\n";
 
   std::vector<std::string> env_text = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + folder.Path(""),
-                                       "HOME=" + folder.Path("")};
+                                       "XDG_DATA_HOME=" + folder.Path("data"), "HOME=" + folder.Path("")};
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
     if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-        entry.rfind("HOME=", 0) != 0)
+        entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("HOME=", 0) != 0)
       env_text.push_back(entry);
   }
   std::vector<char*> env;

@@ -1,5 +1,6 @@
-// card list | get | put | rm | dump | restore | icon | copy | undelete | rename | format, on
-// CardSession.
+// card list | get | put | rm | dump | restore | icon | copy | undelete | rename
+// | format | history | undo | redo, on CardSession, which records every change
+// in the card's history.
 // Files are written in the format their name asks for and read by content.
 
 #include <algorithm>
@@ -150,10 +151,63 @@ base::Status Format(CardSession& session, bool confirmed, uint8_t slot) {
   return session.FormatCard(slot);
 }
 
-base::Status Run(Context& context, CardSession& session) {
+void SayProblems(const cardvault::HistoryLog& log) {
+  for (const std::string& problem : log.problems) std::fprintf(stderr, "cartctl: %s\n", problem.c_str());
+}
+
+// card history [--json]: needs no link, only the port settings that name the card.
+base::Status History(Context& context) {
+  cardvault::CardSession session(context.link);
+  cardvault::CardHistory history;
+  session.KeepHistory(&history);
+  auto log = session.LoadHistory(context.invocation.slot);
+  if (!log) return log.Failure();
+  SayProblems(*log);
+  const std::string text = context.invocation.Has("--json") ? CardHistoryJson(*log, context.invocation.slot)
+                                                            : CardHistoryText(*log);
+  std::fputs(text.c_str(), stdout);
+  return {};
+}
+
+// card undo | redo [--force]: the card need not list (the change undone may
+// have written what is no card), but it must be there.
+base::Status UndoRedo(Context& context, CardSession& session) {
+  const Invocation& inv = context.invocation;
+  const uint8_t slot = inv.slot;
+  const bool undo = std::string(inv.command->name) == "card undo";
+  const Listing listing = session.List(slot, false);
+  if (!listing.status) return listing.status.Failure();
+  if (session.NoCard())
+    return Refused("slot " + std::to_string(slot) + ": " + std::string(cardvault::messages::NO_CARD));
+  auto log = session.LoadHistory(slot);
+  if (!log) return log.Failure();
+  SayProblems(*log);
+  ProgressBar bar(context.link, undo ? "undo" : "redo");
+  bar.Start();
+  const bool force = inv.Has("--force");
+  const base::Status status = undo ? session.Undo(slot, force) : session.Redo(slot, force);
+  bar.Stop();
+  if (!status) {
+    const base::Error& error = status.Failure();
+    if (error.Code() == base::ErrorCode::Changed)
+      return Refused(error.Message() + " (--force writes over it)");
+    if (error.Code() == base::ErrorCode::NotFound) return Refused(error.Message());
+    return status;
+  }
+  const size_t number = undo ? log->position : log->position + 1;
+  const cardvault::HistoryEntry& entry = log->entries[number - 1];
+  std::string saves;
+  for (const std::string& save : entry.saves) saves += (saves.empty() ? " of " : ", ") + save;
+  std::printf("%s change %zu: %s%s\n", undo ? "undid" : "redid", number, entry.operation.c_str(),
+              ShowControlBytes(saves).c_str());
+  return {};
+}
+
+base::Status RunCard(Context& context, CardSession& session) {
   const Invocation& inv = context.invocation;
   const std::string name = inv.command->name;
   const uint8_t slot = inv.slot;
+  if (name == "card undo" || name == "card redo") return UndoRedo(context, session);
   // A card that cannot be listed (not formatted) is what a format is for.
   if (name == "card format") return Format(session, inv.Has("--yes"), slot);
   auto listing = ListCard(session, slot);
@@ -200,7 +254,7 @@ base::Status Run(Context& context, CardSession& session) {
   if (name == "card rm") {
     auto record = RecordOf(*listing, inv.operands[0], slot);
     if (!record) return record.Failure();
-    return session.DeleteFileUnchecked(slot, *ParseFileNumber(inv.operands[0]));
+    return session.DeleteFileUnchecked(slot, *ParseFileNumber(inv.operands[0]), record->Name());
   }
   if (name == "card dump") {
     ProgressBar bar(context.link, "card dump");
@@ -242,8 +296,21 @@ base::Status Run(Context& context, CardSession& session) {
   return SayDeleted(uploaded, deleted, plan.save->name, inv.operands[0] + " still holds the new one");
 }
 
+// Every change to the card is recorded in its history first, so that it
+// can be undone.
+base::Status Run(Context& context, CardSession& session) {
+  cardvault::CardHistory history;
+  session.KeepHistory(&history);
+  const base::Status status = RunCard(context, session);
+  session.KeepHistory(nullptr);
+  return status;
+}
+
 } // namespace
 
-int RunCardCommand(Context& context) { return RunOnCardService(context, Run); }
+int RunCardCommand(Context& context) {
+  if (std::string(context.invocation.command->name) == "card history") return RunClaimed(context, History);
+  return RunOnCardService(context, Run);
+}
 
 } // namespace cartctl

@@ -32,6 +32,12 @@ constexpr CommandForm COMMANDS[] = {
     {"card restore", "FILE", 1, 1, "", "write a card file of any of those containers over the whole card"},
     {"card icon", "N FILE", 2, 2, "", "the icon frames of save N as a BMP file (PNG when FILE ends in .png)",
      1},
+    {"card history", "", 0, 0, "--json",
+     "the changes made to the card, oldest first: number, time (UTC), operation, state, saves"},
+    {"card undo", "", 0, 0, "--force",
+     "put back the card as it was before the last change in its history; a card changed since that "
+     "change is left as it is unless --force"},
+    {"card redo", "", 0, 0, "--force", "make the last change undone again; --force as for undo"},
     {"sound dump", "FILE", 1, 1, "", "the whole sound memory into an SBD file (524288 bytes)", 0},
     {"sound list", "", 0, 0, "--json", "the ADPCM samples found in sound memory: offset, bytes, loop"},
     {"sound get", "OFFSET FILE", 2, 2, "--force --from= --rate= --header",

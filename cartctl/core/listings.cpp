@@ -1,6 +1,7 @@
 #include "cartctl/core/listings.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include <nlohmann/json.hpp>
 
@@ -36,7 +37,59 @@ std::string SaveLine(const std::string& number, const std::string& name_bytes, u
   return out;
 }
 
+std::string UtcTime(int64_t seconds, const char* format) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  if (!gmtime_r(&time, &parts)) return "?";
+  char text[32];
+  std::strftime(text, sizeof text, format, &parts);
+  return text;
+}
+
 } // namespace
+
+std::string CardHistoryText(const cardvault::HistoryLog& log) {
+  std::string out;
+  char line[64];
+  for (size_t n = 0; n < log.entries.size(); ++n) {
+    const cardvault::HistoryEntry& e = log.entries[n];
+    std::snprintf(line, sizeof line, "%3zu  ", n + 1);
+    out += line + UtcTime(e.time, "%Y-%m-%d %H:%M:%S") + "  ";
+    std::string operation = e.operation;
+    if (operation.size() < 18) operation.resize(18, ' ');
+    std::string state =
+        std::string(cardvault::HistoryStateName(e.state)) + (n < log.position ? "" : ", undone");
+    if (state.size() < 15) state.resize(15, ' ');
+    out += operation + "  " + state + " ";
+    for (size_t i = 0; i < e.saves.size(); ++i)
+      out += (i ? ", " : " ") + ShowControlBytes(platform::ShiftJisToUtf8(e.saves[i]));
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += '\n';
+  }
+  if (log.entries.empty()) return "no changes recorded for this card\n";
+  out += log.position == 0 ? "undo: nothing" : "undo: takes back change " + std::to_string(log.position);
+  out += log.position >= log.entries.size()
+             ? "; redo: nothing\n"
+             : "; redo: makes change " + std::to_string(log.position + 1) + " again\n";
+  return out;
+}
+
+std::string CardHistoryJson(const cardvault::HistoryLog& log, uint8_t slot) {
+  nlohmann::json changes = nlohmann::json::array();
+  for (size_t n = 0; n < log.entries.size(); ++n) {
+    const cardvault::HistoryEntry& e = log.entries[n];
+    nlohmann::json saves = nlohmann::json::array();
+    for (const std::string& save : e.saves) saves.push_back(platform::ShiftJisToUtf8(save));
+    changes.push_back({{"number", n + 1},
+                       {"time", UtcTime(e.time, "%Y-%m-%dT%H:%M:%SZ")},
+                       {"operation", e.operation},
+                       {"saves", saves},
+                       {"state", cardvault::HistoryStateName(e.state)},
+                       {"undone", n >= log.position}});
+  }
+  nlohmann::json doc = {{"slot", slot}, {"key", log.key}, {"position", log.position}, {"changes", changes}};
+  return doc.dump() + "\n";
+}
 
 std::string CardListText(std::span<const cardvault::DirectoryRecord> records, uint32_t used_blocks,
                          std::span<const DeletedEntry> deleted) {

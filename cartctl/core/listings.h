@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cardvault/core/card_history.h"
 #include "cardvault/core/directory_record.h"
 #include "soundscope/core/found_sample.h"
 
@@ -40,6 +41,14 @@ std::string CardListText(std::span<const cardvault::DirectoryRecord> records, ui
 // "obstacle".
 std::string CardListJson(std::span<const cardvault::DirectoryRecord> records, uint32_t used_blocks,
                          uint8_t slot, std::span<const DeletedEntry> deleted = {});
+
+// A card's history, oldest first: "  N  YYYY-MM-DD HH:MM:SS  OPERATION  STATE  SAVES"
+// lines (time in UTC; STATE done, failed or pending, then ", undone" for a
+// change undo took back), then a line saying what undo and redo would do.
+std::string CardHistoryText(const cardvault::HistoryLog& log);
+// {"slot":S,"key":K,"position":P,"changes":[{"number":N,"time":"2026-12-16T22:30:01Z",
+// "operation":...,"saves":[...],"state":"done","undone":false}]}
+std::string CardHistoryJson(const cardvault::HistoryLog& log, uint8_t slot);
 
 // "OFFSET  BYTES bytes" lines (OFFSET as the sound viewer names samples).
 std::string SoundListText(std::span<const SampleEntry> samples);

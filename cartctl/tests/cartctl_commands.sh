@@ -51,16 +51,49 @@ rm card0.before card0.link
 expect 0 "$cartctl" --card1 card1.mcr --slot 1 card restore dump.mcr
 cmp -s card1.mcr dump.mcr || fail "restore"
 # A card file that cannot be written (past a limit on file sizes): the
-# restore fails with the reason, and the file keeps the card it had.
+# restore fails with the reason, and the file keeps the card it had. The
+# limit (257 blocks of 512 bytes) lets the card's history take the card
+# image before the change (131072 bytes), not the .gme file (134976).
 for image in "$cards"/*.mcr; do cp "$image" other.mcr && break; done
-limited() { sh -c 'trap "" XFSZ; ulimit -f 8; exec "$@"' limited "$@"; }
-expect 3 limited "$cartctl" --card1 card1.mcr --slot 1 card restore other.mcr
+limited() { sh -c 'trap "" XFSZ; ulimit -f "$0"; exec "$@"' "$@"; }
+expect 0 "$cartctl" --card1 card1.gme --slot 1 card restore dump.mcr
+cp card1.gme card1.gme.before
+expect 3 limited 257 "$cartctl" --card1 card1.gme --slot 1 card restore other.mcr
 grep -q "found 0902 (the card file could not be written: it would pass the limit on file sizes)" err ||
-  fail "the reason a card file could not be written is not named"
-cmp -s card1.mcr dump.mcr || fail "a failed restore changed the card file"
+  fail "the reason a card file could not be written is not named: $(cat err)"
+cmp -s card1.gme card1.gme.before || fail "a failed restore changed the card file"
+# Nor can a change be made whose history cannot be written: nothing changes.
+expect 4 limited 8 "$cartctl" --card1 card1.mcr --slot 1 card restore other.mcr
+grep -q "the card's history cannot be written: .*; nothing on the card was changed" err ||
+  fail "a history that cannot be written is not named: $(cat err)"
+cmp -s card1.mcr dump.mcr || fail "a change whose history could not be written changed the card file"
 expect 0 $b card rm 0
 expect 0 $b card list
 grep -q "^0 saves" out || fail "the save is gone after rm"
+
+# Every change above is in the card file's history (under XDG_DATA_HOME):
+# undo puts back the card before the last change, redo makes it again, and
+# a card that another program changed since is left alone unless --force.
+expect 0 $b card history --json
+[ "$(json 'd["changes"][-1]["operation"], d["changes"][-1]["state"], d["changes"][-1]["saves"][0], d["position"] == len(d["changes"])')" = "delete file done CHE-codes True" ] ||
+  fail "the delete is the last change in the history: $(cat out)"
+expect 0 $b card undo
+expect 0 $b card list
+grep -q "^1 save," out || fail "undo brings the deleted save back"
+expect 0 $b card history
+grep -q "delete file  *done, undone  *CHE-codes" out || fail "the change undone is listed so: $(cat out)"
+expect 0 $b card redo
+expect 0 $b card list
+grep -q "^0 saves" out || fail "redo deletes the save again"
+expect 0 $b card undo
+cp other.mcr card0.mcr
+expect 3 $b card undo
+grep -q "the card changed since upload file of CHE-codes" err || fail "undo over a changed card: $(cat err)"
+cmp -s card0.mcr other.mcr || fail "a refused undo changed the card"
+expect 0 $b card undo --force
+expect 0 $b card list
+grep -q "^1 save," out || fail "a forced undo puts back the card before the change"
+expect 0 $b card rm 0
 
 # A save whose name holds a terminal control sequence (ESC ] 0 ; ... BEL
 # retitles the window): listings and messages show its bytes as escapes,

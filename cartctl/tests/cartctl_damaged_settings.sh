@@ -13,7 +13,7 @@ fail() { echo "FAILED: $1"; exit 1; }
 mkdir -p "$folder/consolesuite"
 conf=$folder/consolesuite/comms.conf
 printf 'transport=tcp\nbaud=9600\n' >"$conf"
-damage="$conf: line 2: expected a key transport, host, port, socket, timeout, min_rate, card0 or card1, found \"baud\""
+damage="$conf: line 2: expected a key transport, host, port, socket, timeout, min_rate, card0, card1 or history, found \"baud\""
 told="cartctl: the port settings file is damaged: $damage"
 refused="$told; name the port with --port (builtin, tcp:HOST:PORT or unix:PATH) or mend the file"
 

@@ -15,6 +15,9 @@
 #                error into $folder/err, and fails unless it ends with STATUS.
 
 folder=$(mktemp -d)
+# Card histories (cardvault/core/card_history.h) go into the test's folder.
+XDG_DATA_HOME=$folder/data
+export XDG_DATA_HOME
 server=
 socket=
 port=

@@ -66,8 +66,9 @@ TEST(TimFile, EveryRealFileIsPlacedAndShowsAsImageMagickShowsIt) {
                          r.x < tim->clut_rect.x + tim->clut_rect.width && tim->clut_rect.y < r.y + r.height &&
                          r.y < tim->clut_rect.y + tim->clut_rect.height;
     if (overlap) continue;
-    if (tim->has_clut)
+    if (tim->has_clut) {
       EXPECT_EQ(frame.At(tim->clut_rect.x, tim->clut_rect.y), tim->clut_words.front()) << name;
+    }
     // Shown through its own palette at its own depth.
     DecodedImage image;
     ASSERT_TRUE(DecodeRect(frame, r, TimDecodeOptions(*tim), image).Ok()) << name;
@@ -83,7 +84,7 @@ TEST(TimFile, EveryRealFileIsPlacedAndShowsAsImageMagickShowsIt) {
     for (size_t i = 0; i < image.pixels.size(); ++i) {
       const uint32_t p = image.pixels[i];
       for (unsigned c = 0; c < 3; ++c)
-        if ((expected[i * 3 + c] >> shift) != (((p >> (16 - 8 * c)) & 0xFF) >> shift)) {
+        if ((static_cast<unsigned>(expected[i * 3 + c]) >> shift) != (((p >> (16 - 8 * c)) & 0xFF) >> shift)) {
           ++differing;
           break;
         }
@@ -117,7 +118,9 @@ TEST(TimFile, WrittenFilesReadBackAndMatchTheRealOnes) {
         !tim->has_clut || (tim->clut_rect.height == 1 && tim->clut_rect.width == PaletteEntries(shown.depth));
     const bool clean = base::LoadU32LE(original->data() + 4) < 16 &&
                        original->size() == TimFileBytes(*tim).size() && TimFileBytes(*tim) == *original;
-    if (one_palette && clean && tim->mode != TimMode::Mixed) EXPECT_EQ(bytes, *original) << name;
+    if (one_palette && clean && tim->mode != TimMode::Mixed) {
+      EXPECT_EQ(bytes, *original) << name;
+    }
   }
 }
 

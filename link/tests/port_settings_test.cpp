@@ -100,7 +100,8 @@ TEST(PortSettings, DamageNamesTheLineAndWhatIsWrongOnIt) {
   };
   const Row ROWS[] = {
       {"transport=tcp\nhost=localhost\nbaud=9600\n", base::ErrorCode::BadFormat,
-       "line 3: expected a key transport, host, port, socket, timeout, min_rate, card0 or card1, found "
+       "line 3: expected a key transport, host, port, socket, timeout, min_rate, card0, card1 or history, "
+       "found "
        "\"baud\""},
       {"# mine\r\n\r\ntransport\r\n", base::ErrorCode::BadFormat,
        "line 3: expected key=value, found \"transport\""},

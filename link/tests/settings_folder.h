@@ -60,7 +60,8 @@ struct SettingsFileRow {
 };
 
 inline constexpr const char* UNKNOWN_KEY_DAMAGE =
-    ": line 3: expected a key transport, host, port, socket, timeout, min_rate, card0 or card1, found \"baud\"";
+    ": line 3: expected a key transport, host, port, socket, timeout, min_rate, card0, card1 or history, "
+    "found \"baud\"";
 
 inline const SettingsFileRow SETTINGS_FILE_ROWS[] = {
     {"missing file", std::nullopt, nullptr},
