@@ -45,16 +45,6 @@ base::Status CheckSaveName(const SaveFileView& save) {
   return {};
 }
 
-base::Status ReadCardMemory(comms::LinkRecord& link, uint8_t slot, uint16_t start_frame,
-                            std::span<uint8_t> buffer) {
-  CardCommand read(link, "read card memory");
-  if (auto s = read.Start(comms::CMD_READ_CARD_MEMORY, slot); !s) return s;
-  if (auto s = read.Word(start_frame); !s) return s;
-  if (auto s = read.DWord(static_cast<uint32_t>(buffer.size())); !s) return s;
-  if (auto s = read.ReceiveBlock(buffer); !s) return s;
-  return read.ReceiveStatus();
-}
-
 } // namespace
 
 base::Result<std::vector<uint8_t>> CardSession::ReadFileSequence(uint8_t slot, uint8_t number) {
@@ -97,7 +87,7 @@ base::Status CardSession::DownloadCard(uint8_t slot, const std::string& path) {
   base::AtomicFile file;
   if (auto s = OpenOutput(file, path); !s) return s;
   std::vector<uint8_t> card(base::CARD_SIZE);
-  if (auto s = Track(ReadCardMemory(m_link, slot, 0, card)); !s) {
+  if (auto s = Track(ReadCardFrames(m_link, slot, 0, card)); !s) {
     file.Abort();
     return s;
   }
@@ -254,7 +244,7 @@ base::Status CardSession::WriteCardImage(uint8_t slot, std::span<const uint8_t> 
 
 base::Result<std::vector<uint8_t>> CardSession::ReadCardImage(uint8_t slot) {
   std::vector<uint8_t> card(base::CARD_SIZE);
-  if (auto s = Track(ReadCardMemory(m_link, slot, 0, card)); !s) return s.Failure();
+  if (auto s = Track(ReadCardFrames(m_link, slot, 0, card)); !s) return s.Failure();
   return card;
 }
 
@@ -266,7 +256,7 @@ base::Result<std::vector<uint8_t>> CardSession::ReadIconBmp(uint8_t slot, const 
   // while the card still holds that save there.
   if (auto s = StillListed(slot, chosen, "no icon was written"); !s) return s.Failure();
   std::vector<uint8_t> header(HEADER_ICON_FRAMES + ICON_FRAME_SIZE * frames);
-  if (auto s = Track(ReadCardMemory(m_link, slot, *start, header)); !s) return s.Failure();
+  if (auto s = Track(ReadCardFrames(m_link, slot, *start, header)); !s) return s.Failure();
   return MakeIconBmp(header, frames);
 }
 
