@@ -46,9 +46,11 @@ void CardWindow::QueueMoreFrames(uint8_t slot, const std::vector<IconHeader>& ic
 
 void CardWindow::StartMoreFrames() {
   if (m_closed || m_frames_running) return;
-  // A list shown since, or cleared, no longer wants the frames.
+  // A list shown since, or cleared, or a slot no longer in sight, no
+  // longer wants the frames.
   std::erase_if(m_more_frames, [this](const MoreFramesJob& job) {
-    return m_panes[job.slot & 1]->Serial() != job.serial || job.next >= job.records.size();
+    return m_panes[job.slot & 1]->Serial() != job.serial || job.next >= job.records.size() ||
+           (!m_side_by_side && job.slot != m_slot);
   });
   if (m_more_frames.empty() || !m_session.LinkReady()) {
     m_more_frames.clear();
