@@ -82,7 +82,8 @@ void ListWithAnimatedIcons(benchmark::State& state, linktest::Way way) {
     const Listing listing = session.List(0, true);
     if (listing.records.size() != 15 || listing.icons.size() != 15) state.SkipWithError("listing failed");
     for (size_t i = 0; i < listing.icons.size(); ++i) {
-      if (IconFrameCount(listing.records[i].IconFlag()) != 3) state.SkipWithError("expected three icon frames");
+      if (IconFrameCount(listing.records[i].IconFlag()) != 3)
+        state.SkipWithError("expected three icon frames");
       DrawFrames(state, listing, i, 0, 1);
     }
   }

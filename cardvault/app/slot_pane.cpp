@@ -234,8 +234,8 @@ void SlotPane::ShowListing(std::vector<DirectoryRecord> records, const std::vect
       title.assign(field.begin(), std::find(field.begin(), field.end(), uint8_t{0}));
     }
     // A deleted save's header comes with all its icon frames.
-    AddRow(-1 - static_cast<int>(k), save.name, title, save.BlockCount(), show_icons ? header : std::span<const uint8_t>(),
-           MAX_ICON_FRAMES, true);
+    AddRow(-1 - static_cast<int>(k), save.name, title, save.BlockCount(),
+           show_icons ? header : std::span<const uint8_t>(), MAX_ICON_FRAMES, true);
     QTreeWidgetItem* item = m_list->topLevelItem(m_list->topLevelItemCount() - 1);
     const QString why = save.Restorable() ? QString("Deleted: Restore Save brings it back")
                                           : QString::fromStdString("Deleted; cannot be restored: " + ObstacleText(save));

@@ -34,13 +34,14 @@ base::Status CardSession::OpenConnection() {
 }
 
 base::Status CardSession::ReadFrames(uint8_t slot, uint16_t frame, std::span<uint8_t> into,
-                                    const char* what) {
+                                     const char* what) {
   CardCommand read(m_link, "read card memory");
   if (auto s = read.Start(comms::CMD_READ_CARD_MEMORY, slot); !s) return s;
   if (auto s = read.Word(frame); !s) return s;
   if (auto s = read.DWord(static_cast<uint32_t>(into.size())); !s) return s;
   if (!comms::RecBlock(m_link, into)) return read.LinkError(std::string("receiving ") + what + " failed");
-  if (!comms::RecDWord(m_link)) return read.LinkError(std::string("receiving the words after ") + what + " failed");
+  if (!comms::RecDWord(m_link))
+    return read.LinkError(std::string("receiving the words after ") + what + " failed");
   return {};
 }
 
@@ -58,12 +59,14 @@ base::Status CardSession::LoadIcons(uint8_t slot, const std::vector<DirectoryRec
     if (!frame) return frame.Failure();
     // The header and the first icon frame: what the list shows at once.
     // An animated icon's other frames come later (ReadMoreIconFrames).
-    if (auto s = ReadFrames(slot, *frame, std::span(icons[i]).first(ICON_HEADER_READ), "an icon"); !s) return s;
+    if (auto s = ReadFrames(slot, *frame, std::span(icons[i]).first(ICON_HEADER_READ), "an icon"); !s)
+      return s;
   }
   return {};
 }
 
-base::Result<size_t> CardSession::ReadMoreIconFrames(uint8_t slot, const std::vector<DirectoryRecord>& records,
+base::Result<size_t> CardSession::ReadMoreIconFrames(uint8_t slot,
+                                                     const std::vector<DirectoryRecord>& records,
                                                      std::vector<IconHeader>& icons, size_t from,
                                                      const std::function<bool()>& give_way) {
   const size_t count = std::min(records.size(), icons.size());

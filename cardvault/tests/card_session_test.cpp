@@ -63,7 +63,8 @@ TEST_P(CardSessionOnRealCards, ListingMatchesTheCard) {
       // whatever the icon flag counts.
       const auto data = rig.FileData(0, i);
       ASSERT_GE(data.size(), ICON_HEADER_MAX_READ);
-      EXPECT_TRUE(std::equal(listing.icons[i].begin(), listing.icons[i].begin() + ICON_HEADER_READ, data.begin()))
+      EXPECT_TRUE(
+          std::equal(listing.icons[i].begin(), listing.icons[i].begin() + ICON_HEADER_READ, data.begin()))
           << row.file << " file " << i;
       EXPECT_TRUE(std::all_of(listing.icons[i].begin() + ICON_HEADER_READ, listing.icons[i].end(),
                               [](uint8_t b) { return b == 0; }))
@@ -90,8 +91,8 @@ TEST_P(CardSessionOnRealCards, MoreIconFramesCompleteTheAnimatedIcons) {
     ASSERT_TRUE(claim);
     // Given way after the first read, then gone on from where it stopped.
     size_t asked = 0;
-    const auto stopped =
-        rig.session.ReadMoreIconFrames(0, listing.records, listing.icons, 0, [&asked] { return ++asked > 1; });
+    const auto stopped = rig.session.ReadMoreIconFrames(0, listing.records, listing.icons, 0,
+                                                        [&asked] { return ++asked > 1; });
     ASSERT_TRUE(stopped) << row.file << ": " << stopped.Failure().Message();
     EXPECT_EQ(asked, std::min<size_t>(animated, 2)) << row.file;
     if (animated > 1) {
@@ -101,11 +102,13 @@ TEST_P(CardSessionOnRealCards, MoreIconFramesCompleteTheAnimatedIcons) {
     ASSERT_TRUE(next) << row.file << ": " << next.Failure().Message();
     EXPECT_EQ(*next, listing.records.size()) << row.file;
     for (size_t i = 0; i < listing.records.size(); ++i) {
-      const size_t read = HEADER_ICON_FRAMES + ICON_FRAME_SIZE * IconFrameCount(listing.records[i].IconFlag());
+      const size_t read =
+          HEADER_ICON_FRAMES + ICON_FRAME_SIZE * IconFrameCount(listing.records[i].IconFlag());
       const auto data = rig.FileData(0, i);
       EXPECT_TRUE(std::equal(listing.icons[i].begin(), listing.icons[i].begin() + read, data.begin()))
           << row.file << " file " << i;
-      EXPECT_TRUE(std::all_of(listing.icons[i].begin() + read, listing.icons[i].end(), [](uint8_t b) { return b == 0; }))
+      EXPECT_TRUE(std::all_of(listing.icons[i].begin() + read, listing.icons[i].end(),
+                              [](uint8_t b) { return b == 0; }))
           << row.file << " file " << i;
     }
   }
