@@ -1,6 +1,7 @@
 // The card manager's operations end to end through libcomms: a listing
-// with icons of a card holding 15 files (and with every icon's three
-// frames read and drawn, as the window animates them), a whole-card download, a
+// with icons of a card holding 15 files (still icons, and animated ones:
+// the list with each icon's first frame drawn, then the step that reads
+// and draws their other two frames), a whole-card download, a
 // whole-card upload, a save copied to the other slot over its namesake and
 // a save overwritten by an upload (with and without the directory read
 // that guards its delete), over the built-in cartridge and over loopback
@@ -58,8 +59,21 @@ void ListWithIcons(benchmark::State& state, linktest::Way way) {
 BENCHMARK_CAPTURE(ListWithIcons, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListWithIcons, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
 
-// The listing the window shows with animated icons: every save's three
-// icon frames read and each made a picture.
+// Each icon frame the listing holds of save `i`, made a picture as the
+// window makes it.
+void DrawFrames(benchmark::State& state, const Listing& listing, size_t i, uint32_t first, uint32_t end) {
+  for (uint32_t k = first; k < end; ++k) {
+    std::array<uint8_t, HEADER_ICON_FRAMES + ICON_FRAME_SIZE> one{};
+    std::copy_n(listing.icons[i].begin(), HEADER_ICON_FRAMES, one.begin());
+    std::copy_n(listing.icons[i].begin() + HEADER_ICON_FRAMES + ICON_FRAME_SIZE * k, ICON_FRAME_SIZE,
+                one.begin() + HEADER_ICON_FRAMES);
+    if (MakeIconBmp(one, 1).empty()) state.SkipWithError("icon frame not drawn");
+  }
+}
+
+// The listing a user waits for with animated icons: the list with every
+// save's first icon frame read and made a picture (the other frames come
+// in the step below, once the list shows).
 void ListWithAnimatedIcons(benchmark::State& state, linktest::Way way) {
   auto rig = FullCardRig(way, true);
   CardSession session(rig->link);
@@ -68,20 +82,40 @@ void ListWithAnimatedIcons(benchmark::State& state, linktest::Way way) {
     const Listing listing = session.List(0, true);
     if (listing.records.size() != 15 || listing.icons.size() != 15) state.SkipWithError("listing failed");
     for (size_t i = 0; i < listing.icons.size(); ++i) {
-      const uint32_t frames = IconFrameCount(listing.records[i].IconFlag());
-      if (frames != 3) state.SkipWithError("expected three icon frames");
-      for (uint32_t k = 0; k < frames; ++k) {
-        std::array<uint8_t, HEADER_ICON_FRAMES + ICON_FRAME_SIZE> one{};
-        std::copy_n(listing.icons[i].begin(), HEADER_ICON_FRAMES, one.begin());
-        std::copy_n(listing.icons[i].begin() + HEADER_ICON_FRAMES + ICON_FRAME_SIZE * k, ICON_FRAME_SIZE,
-                    one.begin() + HEADER_ICON_FRAMES);
-        benchmark::DoNotOptimize(MakeIconBmp(one, 1));
-      }
+      if (IconFrameCount(listing.records[i].IconFlag()) != 3)
+        state.SkipWithError("expected three icon frames");
+      DrawFrames(state, listing, i, 0, 1);
     }
   }
 }
 BENCHMARK_CAPTURE(ListWithAnimatedIcons, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ListWithAnimatedIcons, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
+
+// The step after that listing, while the list already shows: the other two
+// frames of each of the 15 animated icons read (one read per save) and
+// made pictures.
+void MoreIconFrames(benchmark::State& state, linktest::Way way) {
+  auto rig = FullCardRig(way, true);
+  CardSession session(rig->link);
+  Listing listed;
+  {
+    auto claim = LinkClaim::Try(rig->link);
+    listed = session.List(0, true);
+  }
+  if (listed.records.size() != 15 || listed.icons.size() != 15) {
+    state.SkipWithError("listing failed");
+    return;
+  }
+  for (auto _ : state) {
+    Listing listing = listed;
+    auto claim = LinkClaim::TryPoll(rig->link);
+    const auto next = session.ReadMoreIconFrames(0, listing.records, listing.icons);
+    if (!next || *next != 15) state.SkipWithError("icon frames not read");
+    for (size_t i = 0; i < listing.icons.size(); ++i) DrawFrames(state, listing, i, 1, 3);
+  }
+}
+BENCHMARK_CAPTURE(MoreIconFrames, BuiltIn, linktest::Way::BuiltIn)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MoreIconFrames, Tcp, linktest::Way::Tcp)->Unit(benchmark::kMillisecond);
 
 void DownloadCard(benchmark::State& state, linktest::Way way) {
   auto rig = FullCardRig(way);

@@ -157,6 +157,7 @@ CardWindow::~CardWindow() {
   m_closed = true; // a command still waiting in line is not started
   ClosePocketWindows();
   m_timers.Kill(POLL_TIMER_ID);
+  m_timers.Kill(MORE_FRAMES_TIMER_ID);
   Cancel();
   JoinWorker();
   m_progresses = {};
@@ -177,6 +178,7 @@ void CardWindow::closeEvent(QCloseEvent* event) {
   if (m_closed) return;
   m_closed = true;
   m_timers.Kill(POLL_TIMER_ID);
+  m_timers.Kill(MORE_FRAMES_TIMER_ID);
   ClosePocketWindows();
   // An operation under way is cancelled and waited for, so that the link
   // is free to leave the card service.
@@ -404,11 +406,9 @@ void CardWindow::ShowReport(const Report& report) {
 }
 
 void CardWindow::StartWorker(comms::CommandClaim claim, std::function<void(comms::LinkClaim)> work) {
-  // A claim was to be had: the previous worker has released the link, so
-  // it is at its end.
-  JoinWorker();
-  m_worker = std::thread([this, claim = std::move(claim), work = std::move(work)]() mutable {
-    auto held = claim.Take(std::chrono::milliseconds(m_timing.claim_wait_ms));
+  auto in_line = std::make_shared<comms::CommandClaim>(std::move(claim));
+  SpawnWorker([this, in_line, work = std::move(work)]() mutable {
+    auto held = in_line->Take(std::chrono::milliseconds(m_timing.claim_wait_ms));
     if (m_closed) return; // closing: nothing more is started
     if (!held) {
       Report report;
@@ -508,6 +508,13 @@ void CardWindow::ApplyListing(Listing listing, SlotSurvey other, DeletedListing 
     show(other_pane, beside->listing, beside->deleted);
     other_pane.Status()->SetText(1, Text(StatusText(beside->listing.message)));
   }
+  // The list shows with each icon's first frame; the other frames of the
+  // animated ones are read next, while the link is free.
+  m_more_frames.clear();
+  if (show_icons) {
+    QueueMoreFrames(m_slot, listing.icons);
+    if (beside && m_side_by_side) QueueMoreFrames(static_cast<uint8_t>(1 - m_slot), beside->listing.icons);
+  }
   // A link failure while surveying the other slot is a link failure too.
   if (!m_other.status && listing.message == StatusMessage::Clear)
     listing.message = StatusMessage::CommunicationError;
@@ -516,6 +523,7 @@ void CardWindow::ApplyListing(Listing listing, SlotSurvey other, DeletedListing 
   // Saves dropped on a list go on one after another.
   if (!m_drops.empty()) platform::PostToUi(this, [this] { ContinueDrops(); });
   UpdateHistoryState();
+  StartMoreFrames();
 }
 
 void CardWindow::ChangeSlot() {

@@ -23,6 +23,10 @@
 // Each slot has its pane (list and status bar). One shows at a time, the
 // managed slot's, unless "Side by Side" shows both: then a click in a
 // pane makes its slot the managed one, and each listing lists both.
+// A listing with icons reads each save's first icon frame; the other frames
+// of animated icons are read after the list shows (card_window_frames.cpp),
+// as a poll: only while the link is free, giving way to any command, and
+// dropped once the list no longer shows that listing.
 // Card files open into the built-in cartridge's slots from the File menu,
 // the command line or a drop (card_window_files.cpp); saves are dragged
 // between the panes and to and from the desktop (card_window_drops.cpp).
@@ -130,6 +134,9 @@ public:
   void JoinWorker();
   // Card change poll periods that have ended so far (tests).
   uint64_t PollTicks() const { return m_poll_ticks; }
+  // Animated icons of the lists shown whose other frames are still to be
+  // read (tests).
+  bool MoreFramesDue() const { return !m_more_frames.empty() || m_frames_running; }
 
   // Where "Set Windows Time" takes the local time from (tests fix it).
   void SetTimeSource(TimeSource source) { m_time_source = std::move(source); }
@@ -203,6 +210,33 @@ private:
   void BrowsePk();
   void OpenViewer(uint8_t slot, const DisplayPicture& first);
   void ClosePocketWindows();
+
+  // The other frames of animated icons (card_window_frames.cpp). A step
+  // for the icons of one pane's listing: `records` and `icons` as listed,
+  // the saves from `next` on still to be read.
+  struct MoreFramesJob {
+    uint8_t slot = 0;
+    uint64_t serial = 0; // the pane's Serial() when listed
+    std::vector<DirectoryRecord> records;
+    std::vector<IconHeader> icons;
+    size_t next = 0;
+  };
+  // What a run of the step brought back.
+  struct MoreFramesRun {
+    std::vector<MoreFramesJob> jobs;
+    std::vector<size_t> started; // each job's `next` when the run began
+    bool card_changed = false;
+    bool link_failed = false;
+  };
+  // Queues the step for the animated icons `pane` shows from `icons`.
+  void QueueMoreFrames(uint8_t slot, const std::vector<IconHeader>& icons);
+  // Starts the queued steps on a worker when the link is free; otherwise
+  // tries again shortly.
+  void StartMoreFrames();
+  void FinishMoreFrames(MoreFramesRun run);
+  // Starts `run` on the window's worker, after the worker before it ended
+  // (waited for there, never on the window's thread).
+  void SpawnWorker(std::function<void()> run);
 
   // Starts `work` on a worker inside `claim` (taken there, once a poll
   // holding the link has ended), with the progress display when
@@ -284,6 +318,9 @@ private:
   bool m_keep_lists = false;
   // Card files named at start are being opened: the first listing follows.
   bool m_starting = false;
+  // Steps of the animated icons still to run, and whether one runs.
+  std::vector<MoreFramesJob> m_more_frames;
+  bool m_frames_running = false;
 
   // Recent card files and the default save format.
   VaultSettings m_settings;

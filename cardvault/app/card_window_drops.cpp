@@ -165,9 +165,13 @@ QMimeData* CardWindow::DragData(uint8_t slot, int row) {
       m_drag_folder = std::move(*made);
     }
     // Written as Download File writes it (the directory read again first),
-    // while the drop waits; nothing when the link is held meanwhile.
+    // while the drop waits; nothing when an operation holds the link
+    // meanwhile. A poll under way (the card change poll, the reading of
+    // animated icons' frames) gives way to it as to any command.
     const std::string path = m_drag_folder->PathOf(SaveFileName(record, m_settings.save_extension));
-    auto held = comms::LinkClaim::Try(m_session.Link());
+    auto asked = comms::CommandClaim::Ask(m_session.Link());
+    if (!asked) return {};
+    auto held = asked->Take(std::chrono::milliseconds(m_timing.claim_wait_ms));
     if (!held) return {};
     const base::Status status =
         m_session.DownloadFile(slot, ListedSave{static_cast<uint8_t>(row), record}, path);

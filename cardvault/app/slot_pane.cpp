@@ -149,6 +149,7 @@ void SlotPane::ShowBlocks() {
 }
 
 void SlotPane::Clear() {
+  ++m_serial;
   m_list->clear();
   m_records.clear();
   m_deleted = {};
@@ -160,7 +161,7 @@ void SlotPane::Clear() {
 }
 
 void SlotPane::AddRow(int key, const std::string& name, const std::string& title, uint32_t blocks,
-                      std::span<const uint8_t> header, bool deleted) {
+                      std::span<const uint8_t> header, uint32_t frames, bool deleted) {
   auto* item = new SaveItem(m_list);
   item->setData(0, KEY_ROLE, key);
   item->setText(COLUMN_NAME, FromShiftJis(name));
@@ -175,18 +176,43 @@ void SlotPane::AddRow(int key, const std::string& name, const std::string& title
     for (int c = 0; c < COLUMN_COUNT; ++c) item->setForeground(c, grey);
   }
   if (header.size() < ICON_HEADER_READ) return;
+  m_icons.emplace_back(key, IconOf(header, frames, deleted));
+}
+
+SlotPane::RowIcon SlotPane::IconOf(std::span<const uint8_t> header, uint32_t frames, bool deleted) const {
   RowIcon icon;
   icon.flag = header[HEADER_ICON_FLAG];
-  for (QImage& image : IconImages(header, IconFrameCount(icon.flag))) {
+  for (QImage& image : IconImages(header, std::min(frames, IconFrameCount(icon.flag)))) {
     if (deleted) image = image.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB888);
     icon.images.push_back(std::move(image));
   }
   Scale(icon);
-  m_icons.emplace_back(key, std::move(icon));
+  return icon;
+}
+
+void SlotPane::CompleteIcon(size_t index, const IconHeader& header) {
+  const int key = static_cast<int>(index);
+  for (auto& [k, icon] : m_icons) {
+    if (k != key) continue;
+    icon = IconOf(header, static_cast<uint32_t>(MAX_ICON_FRAMES), false);
+    // The timer starts when this is the first icon with frames to change.
+    ShowIcons(m_icons_shown);
+    return;
+  }
+}
+
+int SlotPane::HeldFrames(int row) const {
+  QTreeWidgetItem* item = m_list->topLevelItem(row);
+  if (!item) return 0;
+  const int key = item->data(0, KEY_ROLE).toInt();
+  for (const auto& [k, icon] : m_icons)
+    if (k == key) return static_cast<int>(icon.images.size());
+  return 0;
 }
 
 void SlotPane::ShowListing(std::vector<DirectoryRecord> records, const std::vector<IconHeader>& icons,
                            uint32_t used_blocks, bool show_icons, DeletedListing deleted) {
+  ++m_serial;
   m_list->clear();
   m_icons.clear();
   m_records = std::move(records);
@@ -196,7 +222,7 @@ void SlotPane::ShowListing(std::vector<DirectoryRecord> records, const std::vect
   for (size_t i = 0; i < m_records.size(); ++i) {
     const DirectoryRecord& record = m_records[i];
     AddRow(static_cast<int>(i), record.Name(), record.Title(), record.BlockCount(),
-           i < icons.size() ? std::span<const uint8_t>(icons[i]) : std::span<const uint8_t>(), false);
+           i < icons.size() ? std::span<const uint8_t>(icons[i]) : std::span<const uint8_t>(), 1, false);
   }
   for (size_t k = 0; k < m_deleted.saves.size(); ++k) {
     const DeletedSave& save = m_deleted.saves[k];
@@ -207,8 +233,9 @@ void SlotPane::ShowListing(std::vector<DirectoryRecord> records, const std::vect
       const auto field = header.subspan(HEADER_TITLE, HEADER_TITLE_SIZE);
       title.assign(field.begin(), std::find(field.begin(), field.end(), uint8_t{0}));
     }
-    AddRow(-1 - static_cast<int>(k), save.name, title, save.BlockCount(), show_icons ? header : std::span<const uint8_t>(),
-           true);
+    // A deleted save's header comes with all its icon frames.
+    AddRow(-1 - static_cast<int>(k), save.name, title, save.BlockCount(),
+           show_icons ? header : std::span<const uint8_t>(), MAX_ICON_FRAMES, true);
     QTreeWidgetItem* item = m_list->topLevelItem(m_list->topLevelItemCount() - 1);
     const QString why = save.Restorable() ? QString("Deleted: Restore Save brings it back")
                                           : QString::fromStdString("Deleted; cannot be restored: " + ObstacleText(save));

@@ -9,8 +9,10 @@
 // whatever order a click on a column header sorted the rows in.
 //
 // Icons animate as the console animates them (icon_animation.h), drawn at
-// 1, 2 or 3 times their 16 x 16 pixels. Deleted saves show greyed after
-// the live ones.
+// 1, 2 or 3 times their 16 x 16 pixels. A listing brings each live save's
+// first icon frame; an animated icon shows that frame until its other
+// frames come (CompleteIcon). Deleted saves show greyed after the live
+// ones, their icons whole.
 //
 // The pane grows with the window: the list takes the room, the status bar
 // keeps its height.
@@ -57,12 +59,21 @@ public:
   // The deleted saves shown (empty when they are not).
   const DeletedListing& Deleted() const { return m_deleted; }
 
-  // Shows a listing (icons drawn when `show_icons`) and, after it, the
-  // deleted saves of `deleted`.
+  // Shows a listing (icons drawn when `show_icons`; `icons` hold each
+  // save's header and first icon frame, as CardSession::List reads them)
+  // and, after it, the deleted saves of `deleted`.
   void ShowListing(std::vector<DirectoryRecord> records, const std::vector<IconHeader>& icons,
                    uint32_t used_blocks, bool show_icons, DeletedListing deleted = {});
   // Empties the list: it no longer shows the card it would act on.
   void Clear();
+  // Counts the listings shown and the clearings: a step begun for one
+  // listing finds another number once the list no longer shows it.
+  uint64_t Serial() const { return m_serial; }
+  // Live save `index`'s icon with every frame its flag counts, from
+  // `header` (CardSession::ReadMoreIconFrames); it animates from now on.
+  void CompleteIcon(size_t index, const IconHeader& header);
+  // The icon frames row `row` holds now (tests); 0 for a row without icon.
+  int HeldFrames(int row) const;
   void ShowIcons(bool shown);
   // Icons at 1, 2 or 3 times their size.
   void SetIconScale(int scale);
@@ -101,8 +112,11 @@ private:
     uint8_t flag = 0;
     int shown = -1;
   };
+  // `frames` of the icon in `header` (up to the flag's count) make the
+  // row's icon.
   void AddRow(int key, const std::string& name, const std::string& title, uint32_t blocks,
-              std::span<const uint8_t> header, bool deleted);
+              std::span<const uint8_t> header, uint32_t frames, bool deleted);
+  RowIcon IconOf(std::span<const uint8_t> header, uint32_t frames, bool deleted) const;
   void Animate();
   void ShowBlocks();
   void PlaceBlocks();
@@ -117,6 +131,7 @@ private:
   DeletedListing m_deleted;
   uint32_t m_used_blocks = 0;
   bool m_listed = false;
+  uint64_t m_serial = 0;
   // Icons by row key: live save i is key i, deleted save k key -1 - k.
   std::vector<std::pair<int, RowIcon>> m_icons;
   bool m_icons_shown = false;

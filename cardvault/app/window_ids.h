@@ -66,6 +66,10 @@ inline constexpr unsigned POLL_TIMER_ID = 86;
 inline constexpr unsigned POLL_TIMER_MS = 1000;
 inline constexpr unsigned ICON_TIMER_ID = 1147;       // a pane's icon animation
 inline constexpr unsigned PROPERTIES_TIMER_ID = 1148; // the Properties icon's animation
+// The next try of reading the animated icons' other frames while the link
+// was busy, and its period in milliseconds.
+inline constexpr unsigned MORE_FRAMES_TIMER_ID = 1160;
+inline constexpr unsigned MORE_FRAMES_RETRY_MS = 50;
 
 // Longest wait of a command for a poll that holds the link (the screen
 // viewer's display read, the card change poll), in milliseconds: a poll is

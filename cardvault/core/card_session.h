@@ -46,14 +46,15 @@ namespace cardvault {
 using comms::LinkClaim;
 
 // A save's header frame and its icon frames (as many as its icon flag
-// counts; the bytes after them are zero).
+// counts, or the first alone where a listing has not read the others yet;
+// the bytes after them are zero).
 using IconHeader = std::array<uint8_t, ICON_HEADER_MAX_READ>;
 
 // The outcome of a directory listing: what the list and status bar show.
 struct Listing {
   StatusMessage message = StatusMessage::Clear;
   std::vector<DirectoryRecord> records; // the list's entries; empty when not filled
-  std::vector<IconHeader> icons;        // one per record when icons were loaded
+  std::vector<IconHeader> icons;        // one per record when icons were loaded: header and first frame
   uint32_t used_blocks = 0;             // sum of the listed files' block counts
   base::Status status;                  // the first failure, for callers that want the reason
 };
@@ -90,8 +91,19 @@ public:
 
   // The directory listing: version query and service selection once per
   // connection, card status, directory, PocketStation flag, and the icons
-  // when `with_icons` (256 bytes read per file).
+  // when `with_icons`: 256 bytes read per file, the header frame and the
+  // first icon frame, whatever the icon flag counts.
   Listing List(uint8_t slot, bool with_icons);
+  // The rest of the animated icons of a listing with icons: for each of
+  // `records` from index `from` on whose icon flag counts 2 or 3 frames,
+  // one card memory read of its other frames (128 or 256 bytes) into
+  // `icons` (the listing's, one per record) after its first frame. Before
+  // each read `give_way` (when given) is asked: true stops there. Returns
+  // the index to go on from (records.size() when every icon is whole). A
+  // link failure is one as ever; the frames read before it stay.
+  base::Result<size_t> ReadMoreIconFrames(uint8_t slot, const std::vector<DirectoryRecord>& records,
+                                          std::vector<IconHeader>& icons, size_t from = 0,
+                                          const std::function<bool()>& give_way = {});
 
   // Card change poll: true when the card in the slot changed.
   base::Result<bool> PollCardChange(uint8_t slot);
@@ -256,6 +268,9 @@ private:
   // frame is `frame`; the checksum and status words after them are not
   // examined (a card that cannot give an icon still lists).
   base::Status ReadHeader(uint8_t slot, uint16_t frame, uint8_t icon_flag, IconHeader& header);
+  // `into.size()` bytes of card memory from frame `frame` (`what` names
+  // them in a failure); the words after them are not examined.
+  base::Status ReadFrames(uint8_t slot, uint16_t frame, std::span<uint8_t> into, const char* what);
   // The directory of `slot` read again: fails with Changed ("the card
   // changed since it was listed: ...; " and `outcome`) unless file
   // `chosen.number` is still `chosen`. A link failure is one as ever.

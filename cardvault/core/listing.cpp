@@ -1,5 +1,7 @@
 // The directory listing and the icon loading it runs.
 
+#include <algorithm>
+
 #include "cardvault/core/card_commands.h"
 #include "cardvault/core/card_session.h"
 #include "cardvault/core/icon.h"
@@ -31,16 +33,22 @@ base::Status CardSession::OpenConnection() {
   return {};
 }
 
-base::Status CardSession::ReadHeader(uint8_t slot, uint16_t frame, uint8_t icon_flag, IconHeader& header) {
-  header.fill(0);
-  const size_t bytes = HEADER_ICON_FRAMES + ICON_FRAME_SIZE * IconFrameCount(icon_flag);
+base::Status CardSession::ReadFrames(uint8_t slot, uint16_t frame, std::span<uint8_t> into,
+                                     const char* what) {
   CardCommand read(m_link, "read card memory");
   if (auto s = read.Start(comms::CMD_READ_CARD_MEMORY, slot); !s) return s;
   if (auto s = read.Word(frame); !s) return s;
-  if (auto s = read.DWord(static_cast<uint32_t>(bytes)); !s) return s;
-  if (!comms::RecBlock(m_link, std::span(header).first(bytes))) return read.LinkError("receiving an icon failed");
-  if (!comms::RecDWord(m_link)) return read.LinkError("receiving the words after an icon failed");
+  if (auto s = read.DWord(static_cast<uint32_t>(into.size())); !s) return s;
+  if (!comms::RecBlock(m_link, into)) return read.LinkError(std::string("receiving ") + what + " failed");
+  if (!comms::RecDWord(m_link))
+    return read.LinkError(std::string("receiving the words after ") + what + " failed");
   return {};
+}
+
+base::Status CardSession::ReadHeader(uint8_t slot, uint16_t frame, uint8_t icon_flag, IconHeader& header) {
+  header.fill(0);
+  const size_t bytes = HEADER_ICON_FRAMES + ICON_FRAME_SIZE * IconFrameCount(icon_flag);
+  return ReadFrames(slot, frame, std::span(header).first(bytes), "an icon");
 }
 
 base::Status CardSession::LoadIcons(uint8_t slot, const std::vector<DirectoryRecord>& records,
@@ -49,11 +57,31 @@ base::Status CardSession::LoadIcons(uint8_t slot, const std::vector<DirectoryRec
   for (size_t i = 0; i < records.size(); ++i) {
     const auto frame = FirstFrameOf(records[i]);
     if (!frame) return frame.Failure();
-    // The header and every frame the icon shows: one read, as long as the
-    // icon needs.
-    if (auto s = ReadHeader(slot, *frame, records[i].IconFlag(), icons[i]); !s) return s;
+    // The header and the first icon frame: what the list shows at once.
+    // An animated icon's other frames come later (ReadMoreIconFrames).
+    if (auto s = ReadFrames(slot, *frame, std::span(icons[i]).first(ICON_HEADER_READ), "an icon"); !s)
+      return s;
   }
   return {};
+}
+
+base::Result<size_t> CardSession::ReadMoreIconFrames(uint8_t slot,
+                                                     const std::vector<DirectoryRecord>& records,
+                                                     std::vector<IconHeader>& icons, size_t from,
+                                                     const std::function<bool()>& give_way) {
+  const size_t count = std::min(records.size(), icons.size());
+  for (size_t i = from; i < count; ++i) {
+    const uint32_t frames = IconFrameCount(records[i].IconFlag());
+    if (frames < 2) continue;
+    if (give_way && give_way()) return i;
+    const auto first = FirstFrameOf(records[i]);
+    if (!first) return Track(first.Failure()).Failure();
+    // Icon frames 1 and 2 follow the header frame and icon frame 0.
+    const auto more = std::span(icons[i]).subspan(ICON_HEADER_READ, ICON_FRAME_SIZE * (frames - 1));
+    if (auto s = Track(ReadFrames(slot, static_cast<uint16_t>(*first + 2), more, "icon frames")); !s)
+      return s.Failure();
+  }
+  return records.size();
 }
 
 base::Result<CardSession::CardDirectory> CardSession::ReadCardDirectory(uint8_t slot) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QTreeWidget>
 
 #include "cardvault/app/window_ids.h"
+#include "cardvault/core/icon.h"
 #include "cardvault/core/messages.h"
 #include "cardvault/tests/settle_window.h"
 #include "common/menu_items.h"
@@ -43,9 +46,10 @@ public:
     if (!QApplication::instance()) new QApplication(argc, argv);
   }
 
-  void Open(const char* card) {
+  void Open(const char* card) { Open(test::CardsInSlots(card)); }
+  void Open(const cartsim::ConsoleOptions& options) {
     m_window.reset();
-    m_rig = std::make_unique<test::SessionRig>(Way::BuiltIn, test::CardsInSlots(card));
+    m_rig = std::make_unique<test::SessionRig>(Way::BuiltIn, options);
     m_window = std::make_unique<CardWindow>(m_rig->session, m_ui);
     m_window->show();
     Settle();
@@ -266,6 +270,91 @@ TEST_F(EditsWindowTest, IconsAnimateAtEachSize) {
   Run(CMD_SHOW_ICON);
   EXPECT_TRUE(List()->topLevelItem(0)->icon(0).isNull());
   EXPECT_EQ(m_window->Pane()->ShownFrame(0), -1);
+}
+
+// A card whose saves have icons of 1, 2 and 3 frames.
+constexpr char ANIMATED_CARD[] = "memcardpro-9-MemoryCard2-1.mcd";
+
+// Whether every icon of the list holds the frames its flag counts and,
+// with `whole` false, whether each holds its first frame alone.
+void ExpectFramesHeld(const CardWindow& window, bool whole, const char* when) {
+  SlotPane& pane = *window.Pane();
+  for (int row = 0; row < pane.List()->topLevelItemCount(); ++row) {
+    const auto& record = window.Records()[static_cast<size_t>(row)];
+    const int frames = static_cast<int>(IconFrameCount(record.IconFlag()));
+    EXPECT_EQ(pane.HeldFrames(row), whole ? frames : 1) << when << ": row " << row;
+  }
+}
+
+TEST_F(EditsWindowTest, AnimatedIconsShowTheirFirstFrameUntilTheOtherFramesCome) {
+  Open(ANIMATED_CARD);
+  ASSERT_EQ(List()->topLevelItemCount(), 13);
+  EXPECT_FALSE(m_window->MoreFramesDue());
+  ExpectFramesHeld(*m_window, true, "after the first listing");
+  // A listing whose step cannot have the link (an operation holds it).
+  m_window->Command(CMD_REFRESH);
+  m_window->JoinWorker();
+  auto blocker = LinkClaim::Try(m_rig->rig.link);
+  ASSERT_TRUE(blocker);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(List()->topLevelItemCount(), 13);
+  EXPECT_TRUE(m_window->MoreFramesDue());
+  ExpectFramesHeld(*m_window, false, "while the link is busy");
+  // Every icon stays on its first frame meanwhile.
+  for (int round = 0; round < 40; ++round) {
+    for (int row = 0; row < 13; ++row) ASSERT_EQ(m_window->Pane()->ShownFrame(row), 0) << row;
+    QTest::qWait(10);
+  }
+  blocker->Release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->MoreFramesDue(); }, 10000)); // hang guard
+  ExpectFramesHeld(*m_window, true, "once the link was free");
+  // Row 2 has three frames, row 7 two: each goes through all of them.
+  for (const int row : {2, 7}) {
+    const int frames = static_cast<int>(IconFrameCount(m_window->Records()[size_t(row)].IconFlag()));
+    std::vector<bool> seen(static_cast<size_t>(frames));
+    for (int round = 0; round < 400 && std::find(seen.begin(), seen.end(), false) != seen.end(); ++round) {
+      const int frame = m_window->Pane()->ShownFrame(row);
+      ASSERT_GE(frame, 0);
+      ASSERT_LT(frame, frames);
+      seen[size_t(frame)] = true;
+      QTest::qWait(10);
+    }
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), false), seen.end()) << "row " << row;
+  }
+}
+
+TEST_F(EditsWindowTest, ACommandRightAfterAListingIsCarriedOut) {
+  // A slow cable, so that the step after the listing is still reading when
+  // the command comes.
+  auto options = test::CardsInSlots(ANIMATED_CARD);
+  options.faults.bytes_per_second = 20000;
+  Open(options);
+  ASSERT_EQ(List()->topLevelItemCount(), 13);
+  const std::string gone = m_window->Records()[0].Name();
+  struct Row {
+    const char* name;
+    unsigned id;
+    bool asks;
+    size_t files; // on the card afterwards
+  };
+  const Row rows[] = {{"Delete File", CMD_DELETE_FILE, true, 12}, {"Refresh", CMD_REFRESH, false, 12}};
+  for (const Row& row : rows) {
+    m_window->Command(CMD_REFRESH);
+    m_window->JoinWorker();
+    QCoreApplication::processEvents(); // the list shows; its step begins
+    ASSERT_TRUE(m_window->MoreFramesDue()) << row.name;
+    Select(0);
+    if (row.asks) m_ui.QueueAnswer(Answer::Ok);
+    m_window->Command(row.id);
+    Settle();
+    const auto& boxes = m_ui.BoxTexts();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string(messages::LINK_STAYED_BUSY)), 0) << row.name;
+    EXPECT_EQ(m_rig->Files(0).size(), row.files) << row.name;
+    EXPECT_EQ(static_cast<size_t>(List()->topLevelItemCount()), row.files) << row.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_window->MoreFramesDue(); }, 10000)) << row.name; // hang guard
+    ExpectFramesHeld(*m_window, true, row.name);
+  }
+  EXPECT_NE(m_rig->Files(0)[0].name, gone);
 }
 
 TEST_F(EditsWindowTest, TheListGrowsWithTheWindow) {

@@ -59,19 +59,60 @@ TEST_P(CardSessionOnRealCards, ListingMatchesTheCard) {
       const DirectoryRecord& record = listing.records[i];
       EXPECT_EQ(record.Name(), files[i].name) << row.file << " file " << i;
       EXPECT_EQ(record.FirstBlock(), files[i].first_block) << row.file << " file " << i;
-      // The icon read is the header frame and the icon frames the flag
-      // counts, nothing more.
+      // The listing reads the header frame and the first icon frame,
+      // whatever the icon flag counts.
       const auto data = rig.FileData(0, i);
-      const size_t read = HEADER_ICON_FRAMES + ICON_FRAME_SIZE * IconFrameCount(record.IconFlag());
-      ASSERT_GE(data.size(), read);
-      EXPECT_TRUE(std::equal(listing.icons[i].begin(), listing.icons[i].begin() + read, data.begin()))
+      ASSERT_GE(data.size(), ICON_HEADER_MAX_READ);
+      EXPECT_TRUE(
+          std::equal(listing.icons[i].begin(), listing.icons[i].begin() + ICON_HEADER_READ, data.begin()))
           << row.file << " file " << i;
-      EXPECT_TRUE(std::all_of(listing.icons[i].begin() + read, listing.icons[i].end(), [](uint8_t b) { return b == 0; }))
+      EXPECT_TRUE(std::all_of(listing.icons[i].begin() + ICON_HEADER_READ, listing.icons[i].end(),
+                              [](uint8_t b) { return b == 0; }))
           << row.file << " file " << i;
       EXPECT_TRUE(std::equal(record.bytes.begin() + RECORD_HEADER, record.bytes.end(), data.begin()))
           << row.file << " file " << i;
     }
   }
+}
+
+// The second step of a listing with icons brings each animated icon's
+// other frames, byte for byte as the card holds them, and nothing beyond
+// the frames the flag counts; the link carries one read per animated save.
+TEST_P(CardSessionOnRealCards, MoreIconFramesCompleteTheAnimatedIcons) {
+  size_t animated_seen = 0;
+  for (const RealCardRow& row : REAL_CARDS) {
+    SessionRig rig(GetParam(), test::CardsInSlots(row.file));
+    Listing listing = rig.List();
+    ASSERT_TRUE(listing.status) << row.file;
+    size_t animated = 0;
+    for (const DirectoryRecord& record : listing.records) animated += IconFrameCount(record.IconFlag()) > 1;
+    animated_seen += animated;
+    auto claim = LinkClaim::Try(rig.rig.link);
+    ASSERT_TRUE(claim);
+    // Given way after the first read, then gone on from where it stopped.
+    size_t asked = 0;
+    const auto stopped = rig.session.ReadMoreIconFrames(0, listing.records, listing.icons, 0,
+                                                        [&asked] { return ++asked > 1; });
+    ASSERT_TRUE(stopped) << row.file << ": " << stopped.Failure().Message();
+    EXPECT_EQ(asked, std::min<size_t>(animated, 2)) << row.file;
+    if (animated > 1) {
+      EXPECT_LT(*stopped, listing.records.size()) << row.file;
+    }
+    const auto next = rig.session.ReadMoreIconFrames(0, listing.records, listing.icons, *stopped);
+    ASSERT_TRUE(next) << row.file << ": " << next.Failure().Message();
+    EXPECT_EQ(*next, listing.records.size()) << row.file;
+    for (size_t i = 0; i < listing.records.size(); ++i) {
+      const size_t read =
+          HEADER_ICON_FRAMES + ICON_FRAME_SIZE * IconFrameCount(listing.records[i].IconFlag());
+      const auto data = rig.FileData(0, i);
+      EXPECT_TRUE(std::equal(listing.icons[i].begin(), listing.icons[i].begin() + read, data.begin()))
+          << row.file << " file " << i;
+      EXPECT_TRUE(std::all_of(listing.icons[i].begin() + read, listing.icons[i].end(),
+                              [](uint8_t b) { return b == 0; }))
+          << row.file << " file " << i;
+    }
+  }
+  EXPECT_GT(animated_seen, 0u) << "no card with an animated icon";
 }
 
 TEST_P(CardSessionOnRealCards, DownloadsAndReuploadsMatchByteForByte) {
