@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include <sys/stat.h>
 
 #include "base/file_io.h"
+#include "link/port_settings.h"
 
 namespace cardvault {
 namespace {
@@ -20,11 +22,6 @@ struct FormatWord {
 };
 constexpr FormatWord FORMAT_WORDS[] = {
     {"mcs", ".mcs"}, {"psv", ".psv"}, {"srm", ".srm"}, {"raw", ".raw"}, {"header", ""}};
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 } // namespace
 
@@ -69,13 +66,10 @@ std::string FormatVaultSettings(const VaultSettings& settings) {
 }
 
 std::string VaultSettingsPath() {
-  std::string folder = Env("XDG_CONFIG_HOME");
-  if (folder.empty() || folder.front() != '/') {
-    const std::string home = Env("HOME");
-    if (home.empty()) return {};
-    folder = home + "/.config";
-  }
-  return folder + "/consolesuite/cardvault.conf";
+  // Beside the port settings, in the suite's own settings folder.
+  const std::string port_path = comms::PortSettingsPath();
+  if (port_path.empty()) return {};
+  return (std::filesystem::path(port_path).parent_path() / "cardvault.conf").string();
 }
 
 VaultSettings LoadVaultSettings(const std::string& path) {
