@@ -7,6 +7,7 @@
 // characters. A raw card image is these bytes in order, block 0 first.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace base {
 
@@ -19,5 +20,17 @@ inline constexpr size_t CARD_FRAMES = CARD_SIZE / CARD_FRAME_SIZE;
 inline constexpr size_t CARD_DATA_BLOCKS = CARD_BLOCKS - 1; // 15: blocks that hold saves, and the most saves
 inline constexpr size_t CARD_SAVE_NAME_LENGTH = 20;         // characters, before the NUL
 static_assert(CARD_BLOCK_SIZE == 8192 && CARD_SIZE == 131072);
+
+// Byte 0 of a directory frame: the state of its data block (bytes 1-3 are
+// zero). A delete turns a save's states 0x5N into 0xAN and leaves the rest.
+enum class DirectoryState : uint8_t {
+  First = 0x51,  // first or only block of a file
+  Middle = 0x52, // a block between the first and the last
+  Last = 0x53,   // last block of a file of two or more blocks
+  Free = 0xA0,
+  DeletedFirst = 0xA1,
+  DeletedMiddle = 0xA2,
+  DeletedLast = 0xA3,
+};
 
 } // namespace base

@@ -38,15 +38,7 @@ inline constexpr size_t FRAME_NAME = 0x0A;
 inline constexpr size_t FRAME_CHECKSUM = 0x7F;
 inline constexpr uint16_t FRAME_NO_NEXT = 0xFFFF;
 
-enum class FrameState : uint8_t {
-  First = 0x51,  // first or only block of a file
-  Middle = 0x52, // a block between the first and the last
-  Last = 0x53,   // last block of a file of two or more blocks
-  Free = 0xA0,
-  DeletedFirst = 0xA1,
-  DeletedMiddle = 0xA2,
-  DeletedLast = 0xA3,
-};
+using FrameState = base::DirectoryState;
 
 // One directory frame as read (`frame` is 128 bytes).
 struct DirectoryFrame {

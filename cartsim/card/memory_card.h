@@ -44,15 +44,7 @@ using base::CARD_SIZE;
 inline constexpr size_t CARD_MAX_NAME_LENGTH = base::CARD_SAVE_NAME_LENGTH;
 
 // Byte 0 of a directory frame (bytes 1-3 are zero).
-enum class DirState : uint8_t {
-  First = 0x51,  // first or only block of a file
-  Middle = 0x52, // a block between the first and the last
-  Last = 0x53,   // last block of a file of two or more blocks
-  Free = 0xA0,
-  DeletedFirst = 0xA1,
-  DeletedMiddle = 0xA2,
-  DeletedLast = 0xA3,
-};
+using DirState = base::DirectoryState;
 
 enum class CardError {
   None,
